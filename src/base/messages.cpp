@@ -1,0 +1,45 @@
+#include "base/messages.h"
+
+#include <cstdio>
+
+namespace ostra {
+
+void MessageSink::trace(const std::string& line) { std::fprintf(stdout, "%s\n", line.c_str()); }
+
+static MessageAnswer positive_answer(MessageButtons buttons) {
+  return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
+
+void Messenger::information_titled(const std::string& caption, const std::string& text) {
+  sink_->show(Message{caption, text, MessageIcon::Information, MessageButtons::Ok});
+}
+
+bool Messenger::ask(const std::string& text, MessageButtons buttons, MessageIcon icon) {
+  MessageAnswer answer = show(text, icon, buttons);
+  return answer == MessageAnswer::Yes || answer == MessageAnswer::Ok;
+}
+
+MessageAnswer Messenger::show(const std::string& text, MessageIcon icon, MessageButtons buttons) {
+  return sink_->show(Message{caption_, text, icon, buttons});
+}
+
+MessageAnswer RecordingMessageSink::show(const Message& message) {
+  messages.push_back(message);
+  if (message.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+  if (answers_.empty()) return positive_answer(message.buttons);
+  MessageAnswer answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+std::vector<std::string> RecordingMessageSink::texts() const {
+  std::vector<std::string> out;
+  for (const Message& m : messages) out.push_back(m.text);
+  return out;
+}
+
+MessageAnswer SilentMessageSink::show(const Message& message) {
+  return positive_answer(message.buttons);
+}
+
+}  // namespace ostra

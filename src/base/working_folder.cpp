@@ -1,0 +1,51 @@
+#include "base/working_folder.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace ostra {
+
+std::optional<WorkingFolder> WorkingFolder::create_in_start_folder(
+    const std::filesystem::path& start) {
+  char pid_hex[32];
+  std::snprintf(pid_hex, sizeof pid_hex, "%x", static_cast<unsigned>(::getpid()));
+  std::filesystem::path path = start / (std::string("Temp") + '\xF4' + pid_hex);
+  std::error_code error;
+  std::filesystem::create_directory(path, error);
+  if (error) return std::nullopt;
+  return WorkingFolder(path);
+}
+
+std::optional<WorkingFolder> WorkingFolder::create_temporary() {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::string pattern = (base / "ostra-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  return WorkingFolder(pattern);
+}
+
+WorkingFolder::WorkingFolder(WorkingFolder&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+WorkingFolder& WorkingFolder::operator=(WorkingFolder&& other) noexcept {
+  if (this != &other) {
+    this->~WorkingFolder();
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+WorkingFolder::~WorkingFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace ostra

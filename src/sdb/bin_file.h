@@ -1,0 +1,56 @@
+// Opening a static database file into the working store and saving the store into one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "database/context.h"
+
+namespace ostra::sdb {
+
+struct OpenOptions {
+  // Set by the file menu's open commands: the file may be in the old layout and is
+  // converted first.
+  bool convert_from_old = true;
+};
+
+// Fills the working store from a static database file. Everything is read and checked
+// before the store is touched: a refused file leaves the store as it was. Returns
+// true on success; on failure the message has been shown.
+bool OpenBinFile(DatabaseContext& context, const std::filesystem::path& path,
+                 const OpenOptions& options = {});
+
+struct SaveOptions {
+  bool keep_new_layout = false;  // internal temporaries stay in the new layout
+  bool full_tables = false;      // Save and Upload as SDB write full LNB/satellite tables
+};
+
+// The general save: writes the store as a new-layout file, converts it to the old
+// layout unless asked to keep the new one, and replaces path atomically.
+bool SaveBinFile(DatabaseContext& context, const std::filesystem::path& path,
+                 const SaveOptions& options);
+
+// The order a sort produced: satellites and carriers by record index, the channel
+// order to write (empty: the store's own).
+struct SortedOrder {
+  std::vector<std::uint16_t> satellites;  // empty: storage order
+  std::vector<std::uint16_t> carriers;    // empty: storage order
+  std::vector<std::uint16_t> osl;         // empty: the store's OSL
+};
+bool SaveSortedBin(DatabaseContext& context, const std::filesystem::path& path,
+                   const SortedOrder& order);
+
+// Saves only the satellites whose 0-based indexes are listed, their carriers and the
+// services of those carriers; indexes and the channel order are renumbered to match.
+bool SaveSelectedSatellites(DatabaseContext& context, const std::filesystem::path& path,
+                            const std::vector<std::uint16_t>& satellites);
+
+// The parts of a database whose records are listed, with every index renumbered.
+Database select_satellites(const Database& database, const std::vector<std::uint16_t>& satellites);
+
+// Size estimate of the "SDB Information" summary.
+std::uint64_t estimated_bin_size(std::uint64_t lnbs, std::uint64_t satellites,
+                                 std::uint64_t carriers, std::uint64_t services);
+
+}  // namespace ostra::sdb
