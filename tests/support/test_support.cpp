@@ -74,4 +74,40 @@ Database make_database(int lnbs, int satellites, int carriers_per_satellite,
   return db;
 }
 
+Database make_database_of_size(int lnbs, int satellites, int carriers, int services) {
+  Database db = make_database(lnbs, satellites, 0, 0);
+  for (int s = 0; s < satellites; ++s) {
+    int count = carriers / satellites + (s < carriers % satellites ? 1 : 0);
+    db.satellites[s].carrier_count = static_cast<std::uint16_t>(count);
+  }
+  int satellite = 0, left_on_satellite = db.satellites.empty() ? 0 : db.satellites[0].carrier_count;
+  for (int c = 0; c < carriers; ++c) {
+    while (left_on_satellite == 0 && satellite + 1 < satellites)
+      left_on_satellite = db.satellites[++satellite].carrier_count;
+    --left_on_satellite;
+    CarrierRecord car;
+    car.name.assign("TP " + std::to_string(c));
+    car.satellite_index = static_cast<std::uint8_t>(satellite);
+    car.frequency = static_cast<std::uint32_t>(10700 + c % 1400);
+    car.symbol_rate = static_cast<std::uint32_t>(22000 + c % 8000);
+    car.polarization = static_cast<std::uint8_t>(c % 2);
+    car.service_count =
+        static_cast<std::uint16_t>(services / carriers + (c < services % carriers ? 1 : 0));
+    db.carriers.push_back(car);
+  }
+  for (int v = 0; v < services; ++v) {
+    ServiceRecord svc;
+    svc.name.assign("Service " + std::to_string(v));
+    svc.service_type = static_cast<std::uint8_t>(1 + v % 3 / 2);
+    svc.video_pid = static_cast<std::uint32_t>(v % 8000);
+    svc.audio_pid = static_cast<std::uint32_t>(1 + v % 8000);
+    svc.pcr_pid = static_cast<std::uint32_t>(v % 8000);
+    svc.program_number = static_cast<std::uint16_t>(v);
+    svc.scrambled = static_cast<std::uint8_t>(v % 4 == 0);
+    db.services.push_back(svc);
+    db.osl.push_back(static_cast<std::uint16_t>(v));
+  }
+  return db;
+}
+
 }  // namespace ostra::test

@@ -34,4 +34,8 @@ struct TestSession {
 Database make_database(int lnbs, int satellites, int carriers_per_satellite,
                        int services_per_carrier, FormatVariant variant = FormatVariant::SwitchOnLnb);
 
+// A database of the given totals, carriers spread evenly over the satellites and
+// services over the carriers (for benchmarks of realistic size).
+Database make_database_of_size(int lnbs, int satellites, int carriers, int services);
+
 }  // namespace ostra::test
