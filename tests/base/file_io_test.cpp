@@ -1,7 +1,6 @@
 #include "base/file_io.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -27,20 +26,24 @@ TEST(AtomicReplace, ReplacesContentAndLeavesNoTemporary) {
   EXPECT_EQ(entries, 1);
 }
 
-TEST(AtomicReplace, FailureLeavesThePreviousFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+TEST(AtomicReplace, FailureLeavesWhatWasThereAndNoTemporary) {
   auto folder = WorkingFolder::create_temporary();
   ASSERT_TRUE(folder);
+  // A target the rename cannot replace: a folder that holds a file.
   auto target = folder->path() / "db.bin";
-  Bytes old = {7, 7, 7};
-  ASSERT_TRUE(replace_file_atomically(target, old));
-  ::chmod(folder->path().c_str(), 0500);
+  std::filesystem::create_directory(target);
+  std::ofstream(target / "inside") << "kept";
   std::string reason;
   Bytes next = {1};
   EXPECT_FALSE(replace_file_atomically(target, next, &reason));
-  ::chmod(folder->path().c_str(), 0700);
-  EXPECT_FALSE(reason.empty());
-  EXPECT_EQ(*read_file(target), old);
+  EXPECT_NE(reason.find("cannot replace"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(target / "inside"));
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder->path())) ++entries;
+  EXPECT_EQ(entries, 1);
+  // A folder that does not exist: nothing is created.
+  EXPECT_FALSE(replace_file_atomically(folder->path() / "missing" / "x.bin", next, &reason));
+  EXPECT_NE(reason.find("cannot create a temporary file"), std::string::npos);
 }
 
 TEST(Clock, HonoursSourceDateEpochInUtc) {
