@@ -72,5 +72,9 @@ class Session {
 
 // Each family of sub-commands registers itself here.
 void register_sdb_commands(CLI::App& app, int& exit_code);
+void register_link_commands(CLI::App& app, int& exit_code);
+void register_image_commands(CLI::App& app, int& exit_code);
+void register_exchange_commands(CLI::App& app, int& exit_code);
+void register_database_commands(CLI::App& app, int& exit_code);
 
 }  // namespace ostra::cli

@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exit_code = ostra::cli::kExitSuccess;
   ostra::cli::register_sdb_commands(app, exit_code);
+  ostra::cli::register_link_commands(app, exit_code);
+  ostra::cli::register_image_commands(app, exit_code);
+  ostra::cli::register_exchange_commands(app, exit_code);
+  ostra::cli::register_database_commands(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

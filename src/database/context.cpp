@@ -11,6 +11,7 @@ DatabaseContext::DatabaseContext(const std::filesystem::path& working_folder, Me
       product_type(type),
       user_settings_type2(default_user_settings(2)),
       user_settings_other(default_user_settings(type == 2 ? 1 : type)),
-      store(working_folder, variant, m) {}
+      store(working_folder, variant, m),
+      defaults(factory_defaults(type)) {}
 
 }  // namespace ostra

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "config/user_settings.h"
+#include "database/default_values.h"
 #include "database/records.h"
 #include "database/working_store.h"
 
@@ -36,6 +37,7 @@ struct DatabaseContext {
   UserSettingsBlock user_settings_type2;   // used with product type 2
   UserSettingsBlock user_settings_other;   // used with product types 1 and 3
   WorkingStore store;
+  DefaultValues defaults;  // the values new records start from
   std::size_t last_saved_size = 0;   // size of the last saved new-layout file
   bool calculate_size_flag = false;  // set by Upload as SDB
 

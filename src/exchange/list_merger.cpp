@@ -1,0 +1,148 @@
+#include "exchange/list_merger.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "base/file_io.h"
+#include "base/text_format.h"
+
+namespace ostra::exchange {
+
+namespace {
+
+const ListMergerTexts kSatcoDx{
+    "SatcoDX [ SDX ] File Merger",
+    "Select a SatcoDX file",
+    "Save SatcoDX File as",
+    "SatcoDX Files",
+    "sdx",
+    "There is no SatcoDX ( SDX )files to merge.",
+    "Duplication of SatcoDX ( SDX ) files not allowed.",
+    "No SatcoDX ( SDX ) files in this directory.",
+    "%s \nSatcoDX ( SDX ) file is generated successfully.",
+};
+const ListMergerTexts kLyngsat{
+    "Lyngsat [ DAT ] File Merger",
+    "Select a Lyngsat DAT file",
+    "Save as Lyngsat DAT file",
+    "Lyngsat Files",
+    "dat",
+    "There is no Lyngsat ( DAT ) files to merge.",
+    "Duplication of Lyngsat ( DAT ) files not allowed.",
+    "No Lyngsat ( DAT ) files in this directory.",
+    "%s \nLyngsat ( DAT ) file is generated successfully.",
+};
+const ListMergerTexts kDvb2000{
+    "DVB2000 [ DVB ] File Merger",
+    "Select a DVB2000 ( DVB ) file",
+    "Save DVB2000 File as",
+    "DVB2000 Files",
+    "dvb",
+    "There is no DVB2000 ( DVB ) files to merge.",
+    "Duplication of DVB2000 ( DVB ) files not allowed.",
+    "No DVB2000 ( DVB ) files in this directory.",
+    "%s \nDVB2000 (DVB ) file is generated successfully.",
+};
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::absolute(a, ec).lexically_normal() == std::filesystem::absolute(b, ec).lexically_normal();
+}
+
+bool extension_matches(const std::filesystem::path& path, const char* extension) {
+  std::string ext = path.extension().string();
+  if (ext.size() != 4) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::tolower(static_cast<unsigned char>(ext[i + 1])) != extension[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+const ListMergerTexts& merger_texts(ListFormat format) {
+  switch (format) {
+    case ListFormat::SatcoDx: return kSatcoDx;
+    case ListFormat::Lyngsat: return kLyngsat;
+    case ListFormat::Dvb2000: return kDvb2000;
+  }
+  return kSatcoDx;
+}
+
+bool satcodx_version_ok(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[10] = {};
+  if (!in.read(head, sizeof head)) return false;
+  static constexpr char kSignature[] = "satcodx";
+  for (int i = 0; i < 7; ++i)
+    if (std::tolower(static_cast<unsigned char>(head[i])) != kSignature[i]) return false;
+  return head[8] == '0' && (head[9] == '2' || head[9] == '3');
+}
+
+bool ListMerger::add_file(const std::filesystem::path& path) {
+  const ListMergerTexts& texts = merger_texts(format_);
+  for (const auto& f : files_)
+    if (same_path(f, path)) {
+      messages_.error(texts.duplicate);
+      return false;
+    }
+  if (format_ == ListFormat::SatcoDx && !satcodx_version_ok(path)) {
+    messages_.error(kSatcoDxVersionMessage);
+    return false;
+  }
+  files_.push_back(path);
+  return true;
+}
+
+std::size_t ListMerger::add_folder(const std::filesystem::path& folder) {
+  const ListMergerTexts& texts = merger_texts(format_);
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec) && extension_matches(entry.path(), texts.extension)) found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  if (found.empty()) {
+    messages_.error(texts.empty_folder);
+    return 0;
+  }
+  std::size_t added = 0;
+  for (const auto& path : found) {
+    bool listed = std::any_of(files_.begin(), files_.end(), [&](const auto& f) { return same_path(f, path); });
+    if (listed || (format_ == ListFormat::SatcoDx && !satcodx_version_ok(path))) continue;
+    files_.push_back(path);
+    ++added;
+  }
+  return added;
+}
+
+void ListMerger::remove(const std::vector<std::size_t>& indexes) {
+  std::vector<std::size_t> sorted = indexes;
+  std::sort(sorted.rbegin(), sorted.rend());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (std::size_t i : sorted)
+    if (i < files_.size()) files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool ListMerger::merge(const std::filesystem::path& output) {
+  const ListMergerTexts& texts = merger_texts(format_);
+  if (files_.empty()) {
+    messages_.warning(texts.none_to_merge);
+    return false;
+  }
+  if (files_.size() == 1) {
+    messages_.warning(kTooFewFilesMessage);
+    return false;
+  }
+  Bytes joined;
+  for (const auto& f : files_)
+    if (std::optional<Bytes> data = read_file(f)) joined.insert(joined.end(), data->begin(), data->end());
+  std::string reason;
+  if (!replace_file_atomically(output, joined, &reason)) {
+    messages_.error(format_text("Unable to write %s: %s", output.string().c_str(), reason.c_str()));
+    return false;
+  }
+  messages_.information(format_text(texts.success, output.string().c_str()));
+  return true;
+}
+
+}  // namespace ostra::exchange

@@ -1,0 +1,148 @@
+#include "sim/pty_loader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "base/file_io.h"
+
+namespace ostra::sim {
+
+namespace {
+
+void write_all(int fd, ByteSpan bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+// Keeps the bytes in both directions at the line's rate: each byte takes 10 bit times.
+class LinePacer {
+ public:
+  explicit LinePacer(unsigned baud) : baud_(baud) {}
+  void pass(std::size_t bytes) {
+    if (baud_ == 0) return;
+    auto now = SimClock::now();
+    if (free_at_ < now) free_at_ = now;
+    free_at_ += std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * 10'000'000'000 / baud_);
+    std::this_thread::sleep_until(free_at_);
+  }
+
+ private:
+  unsigned baud_;
+  SimTime free_at_{};
+};
+
+}  // namespace
+
+int run_pty_loader(const PtyLoaderOptions& options) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    std::cerr << "loader-sim: cannot create a pseudo-terminal\n";
+    return 1;
+  }
+  std::string device = ::ptsname(master);
+  // Holding the slave open keeps the master readable between the PC's opens; raw mode
+  // stops the terminal from echoing or translating the bytes.
+  int slave = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t{};
+  if (slave >= 0 && ::tcgetattr(slave, &t) == 0) {
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+  }
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  if (!options.link.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(options.link, ec);
+    std::filesystem::create_symlink(device, options.link, ec);
+    if (ec) std::cerr << "loader-sim: cannot link " << options.link << ": " << ec.message() << '\n';
+  }
+  std::cout << "device: " << device << std::endl;
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+  int signal_fd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+
+  LinePacer pacer(options.baud);
+  LoaderSim loader([&](ByteSpan b) {
+        pacer.pass(b.size());
+        write_all(master, b);
+      },
+      [](const std::string& line) { std::cout << line << std::endl; }, options.faults);
+
+  if (!options.adb_file.empty() && !options.e2p_file.empty()) {
+    auto adb = read_file(options.adb_file);
+    auto e2p = read_file(options.e2p_file);
+    if (!adb || !e2p) {
+      std::cerr << "loader-sim: cannot read the images to serve\n";
+      return 1;
+    }
+    loader.set_download_images(std::move(*adb), std::move(*e2p));
+  }
+  Bytes held_adb, held_e2p;
+  loader.on_image = [&](const ReceivedImage& r) {
+    if (!options.store_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(options.store_dir, ec);
+      write_file(options.store_dir / (r.name + ".bin"), r.image);
+      write_file(options.store_dir / (r.name + ".urt"), r.urt);
+    }
+    if (!r.verified) return;
+    // What the receiver now holds is what it gives back in a download.
+    if (r.name == "adb") held_adb = r.image;
+    if (r.name == "e2p") held_e2p = r.image;
+    if (!held_adb.empty() && !held_e2p.empty()) loader.set_download_images(held_adb, held_e2p);
+  };
+
+  const auto stop_at = options.exit_after > 0
+                           ? SimClock::now() + std::chrono::milliseconds(
+                                                   static_cast<std::int64_t>(options.exit_after * 1000))
+                           : SimTime::max();
+  std::uint8_t buffer[4096];
+  for (;;) {
+    auto now = SimClock::now();
+    if (now >= stop_at) break;
+    SimTime next = std::min(loader.tick(now), stop_at);
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    pollfd fds[2] = {{master, POLLIN, 0}, {signal_fd, POLLIN, 0}};
+    int ready = ::poll(fds, 2, static_cast<int>(std::clamp<std::int64_t>(wait, 0, 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (fds[1].revents) break;
+    if (fds[0].revents & POLLIN) {
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        pacer.pass(static_cast<std::size_t>(n));
+        loader.on_bytes(ByteSpan(buffer, static_cast<std::size_t>(n)), SimClock::now());
+      }
+    }
+  }
+  if (!options.link.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(options.link, ec);
+  }
+  if (slave >= 0) ::close(slave);
+  ::close(master);
+  return 0;
+}
+
+}  // namespace ostra::sim

@@ -1,0 +1,534 @@
+#include "ui/frame/main_frame.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QTreeView>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "base/text_format.h"
+#include "sdb/bin_file.h"
+#include "ui/config/settings_dialog.h"
+#include "ui/database/default_values_dialog.h"
+#include "ui/database/sorting_dialog.h"
+#include "ui/editor/editor_window.h"
+#include "ui/exchange/exchange_commands.h"
+#include "ui/frame/about_dialog.h"
+#include "ui/frame/app_session.h"
+#include "ui/frame/colour_dialog.h"
+#include "ui/frame/commands.h"
+#include "ui/frame/help_window.h"
+#include "ui/frame/icons.h"
+#include "ui/sdb/sdb_version_dialog.h"
+
+namespace ostra::ui {
+
+namespace {
+
+struct ActionSpec {
+  int id;
+  const char* text;
+  const char* shortcut;  // empty: none, or the key only shown in the text
+  const char* tip;       // toolbar tooltip
+};
+
+// Every command with its menu text; the text after the tab is the key it shows.
+const ActionSpec kActions[] = {
+    {cmd::New, "&New\tCtrl+N", "Ctrl+N", "New"},
+    {cmd::Open, "&Open\tCtrl+O", "Ctrl+O", "Open"},
+    {cmd::Save, "&Save\tCtrl+S", "Ctrl+S", "Save"},
+    {cmd::SaveAs, "Save &As", "", "Save As"},
+    {cmd::Close, "&Close", "", "Close"},
+    {cmd::Exit, "E&xit", "", "Exit"},
+    {cmd::ImportSatcoDx, "&SatcoDX", "", "SatcoDX import"},
+    {cmd::ImportDvb2000, "&DVB2000", "", "DVB2000 import"},
+    {cmd::ImportLyngsat, "&Lyngsat", "", "Lyngsat import"},
+    {cmd::TextExport, "&Text File\tCtrl+E", "Ctrl+E", "Text export"},
+    {cmd::MergeSdx, "SatcoDX ( *.&SDX )", "", "Merge"},
+    {cmd::MergeDvb, "DVB2000 ( *.&DVB )", "", "Merge"},
+    {cmd::MergeDat, "Lyngsat ( *.D&AT )", "", "Merge"},
+    {cmd::MergeBin, "&SDB [ BIN ]", "", "Merge"},
+    {cmd::DataFromStb, "Data from S&TB ( STB to PC )\tF8", "F8", "Data from STB ( STB to PC )"},
+    {cmd::Upload, "ADB Data  ( PC to STB )\tF6", "F6", "Transfer Data ( PC to STB )"},
+    {cmd::SdbUpload, "SDB Data ( PC to STB )\tF7", "F7", "SDB Data ( PC to STB )"},
+    {cmd::Tarlo, "&Tarlo\tCtrl+W", "Ctrl+W", "Upload window"},
+    {cmd::Compression, "&Compression\tCtrl+P", "Ctrl+P", "Compression"},
+    {cmd::SingleImage, "&Single Image", "", "Single Image"},
+    {cmd::MultipleImage, "&Multiple Image", "", "Multiple Image"},
+    {cmd::Bin2Urt, "BIN2URT", "", "BIN2URT"},
+    {cmd::Settings, "&Settings\tCtrl+T", "Ctrl+T", "Settings"},
+    {cmd::Colour, "Co&lor\tCtrl+L", "Ctrl+L", "Color"},
+    {cmd::DefaultValues, "&Default Values\tCtrl+D", "Ctrl+D", "Default Values"},
+    {cmd::SdbInformation, "SDB &Information\tF12", "F12", "SDB Information"},
+    {cmd::Sort, "&Sort Infomation\tCtrl+R", "Ctrl+R", "Sort"},
+    {cmd::UndoSorting, "&Undo Sorting\tCtrl+Z", "Ctrl+Z", "Undo Sorting"},
+    {cmd::About, "&About Ostra Editor", "", "About"},
+    {cmd::Contents, "&Contents", "", "Help"},
+    // Editor commands: their keys belong to the editor's panes.
+    {cmd::Edit, "&Edit\tENTER", "", "Edit"},
+    {cmd::Add, "&Add\tF2", "", "Add"},
+    {cmd::Insert, "&Insert\tINSERT", "", "Insert"},
+    {cmd::Delete, "Dele&te\tDELETE", "", "Delete"},
+    {cmd::Move, "&Move \tF3", "", "Move"},
+    {cmd::MoveUp, "Move &Up\t<", "", "Move Up"},
+    {cmd::MoveDown, "Move &Down\t>", "", "Move Down"},
+    {cmd::Swap, "&Swap Information\tF5", "", "Swap"},
+    {cmd::FactoryDefault, "&Factory Default\tF4", "", "Factory Default"},
+    {cmd::ExpandCollapse, "Expand/&Collapse (+/-)", "", "Expand/Collapse"},
+    {cmd::DetailedInformation, "Detailed Information\tCtrl+I", "Ctrl+I", "Detailed Information"},
+    {cmd::ChangeCarrier, "Change Ca&rrier", "", "Change Carrier"},
+    {cmd::Decimal, "&Decimal", "", "Decimal"},
+    {cmd::Hex, "&Hex", "", "Hex"},
+};
+
+// Commands whose engines come with the upload, image and merge tools.
+bool later_command(int id) {
+  switch (id) {
+    case cmd::MergeSdx: case cmd::MergeDvb: case cmd::MergeDat: case cmd::MergeBin:
+    case cmd::DataFromStb: case cmd::Upload: case cmd::SdbUpload: case cmd::Tarlo:
+    case cmd::Compression: case cmd::SingleImage: case cmd::MultipleImage: case cmd::Bin2Urt:
+      return true;
+  }
+  return false;
+}
+
+bool editor_command(int id) {
+  switch (id) {
+    case cmd::Edit: case cmd::Add: case cmd::Insert: case cmd::Delete: case cmd::Move: case cmd::MoveUp:
+    case cmd::MoveDown: case cmd::Swap: case cmd::FactoryDefault: case cmd::ExpandCollapse:
+    case cmd::DetailedInformation: case cmd::ChangeCarrier: case cmd::PressTv: case cmd::PressRadio:
+    case cmd::PressTvRadio: case cmd::ServiceView: case cmd::CarrierView:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+FileChooser FileChooser::dialogs() {
+  FileChooser c;
+  c.open = [](QWidget* parent, const QString& title, const QString& filter, const QString&) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+  };
+  c.save = [](QWidget* parent, const QString& title, const QString& filter, const QString& suffix) {
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                     : QString();
+  };
+  return c;
+}
+
+MainFrame::MainFrame(AppSession& session) : session_(session), chooser_(FileChooser::dialogs()) {
+  setObjectName("OstraMdi");
+  setWindowIcon(icon(IconId::App));
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName("OstraMdiClient");
+  setCentralWidget(mdi_);
+  build_actions();
+  build_menus();
+  build_tool_bar();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { update_states(); });
+  setWindowTitle(QString::fromStdString(session_.frame_title()));
+  resize(1000, 700);
+  update_states();
+}
+
+MainFrame::~MainFrame() = default;
+
+void MainFrame::build_actions() {
+  for (const ActionSpec& spec : kActions) {
+    auto* a = new QAction(QString::fromUtf8(spec.text), this);
+    if (*spec.shortcut) {
+      a->setShortcut(QKeySequence(spec.shortcut));
+      a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    a->setToolTip(spec.tip);
+    a->setData(spec.id);
+    connect(a, &QAction::triggered, this, [this, id = spec.id] { command(id); });
+    actions_[spec.id] = a;
+  }
+  actions_[cmd::Decimal]->setCheckable(true);
+  actions_[cmd::Hex]->setCheckable(true);
+  auto* group = new QActionGroup(this);
+  group->addAction(actions_[cmd::Decimal]);
+  group->addAction(actions_[cmd::Hex]);
+  actions_[cmd::Decimal]->setChecked(true);
+  QStyle* s = style();
+  const std::pair<int, QStyle::StandardPixmap> icons[] = {
+      {cmd::New, QStyle::SP_FileIcon}, {cmd::Open, QStyle::SP_DialogOpenButton},
+      {cmd::Save, QStyle::SP_DialogSaveButton}, {cmd::Close, QStyle::SP_DialogCloseButton},
+      {cmd::Settings, QStyle::SP_FileDialogDetailedView}, {cmd::Upload, QStyle::SP_ArrowUp},
+      {cmd::DataFromStb, QStyle::SP_ArrowDown}, {cmd::TextExport, QStyle::SP_FileDialogContentsView},
+      {cmd::SdbInformation, QStyle::SP_MessageBoxInformation}, {cmd::Sort, QStyle::SP_FileDialogListView},
+      {cmd::ExpandCollapse, QStyle::SP_TitleBarUnshadeButton}, {cmd::Tarlo, QStyle::SP_DriveNetIcon},
+      {cmd::Contents, QStyle::SP_DialogHelpButton}};
+  for (const auto& [id, pixmap] : icons) actions_[id]->setIcon(s->standardIcon(pixmap));
+}
+
+QAction* MainFrame::action(int id) const {
+  auto found = actions_.find(id);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainFrame::build_menus() {
+  QMenuBar* bar = menuBar();
+  file_menu_ = bar->addMenu("&File");
+  for (int id : {cmd::New, cmd::Open, cmd::Save, cmd::SaveAs, cmd::Close}) file_menu_->addAction(actions_[id]);
+  file_menu_->addSeparator();
+  QMenu* import = file_menu_->addMenu("&Import");
+  for (int id : {cmd::ImportSatcoDx, cmd::ImportDvb2000, cmd::ImportLyngsat}) import->addAction(actions_[id]);
+  QMenu* exports = file_menu_->addMenu("&Export");
+  exports->addAction(actions_[cmd::TextExport]);
+  QMenu* merge = file_menu_->addMenu("&Merge");
+  for (int id : {cmd::MergeSdx, cmd::MergeDvb, cmd::MergeDat, cmd::MergeBin}) merge->addAction(actions_[id]);
+  file_menu_->addSeparator();
+  exit_action_ = actions_[cmd::Exit];
+  file_menu_->addAction(exit_action_);
+  rebuild_recent_menu();
+
+  edit_menu_ = bar->addMenu("&Edit");
+  for (int id : {cmd::Edit, cmd::Add, cmd::Insert, cmd::Delete}) edit_menu_->addAction(actions_[id]);
+  edit_menu_->addSeparator();
+  for (int id : {cmd::Move, cmd::MoveUp, cmd::MoveDown, cmd::Swap}) edit_menu_->addAction(actions_[id]);
+  edit_menu_->addSeparator();
+  for (int id : {cmd::FactoryDefault, cmd::DetailedInformation, cmd::ChangeCarrier}) edit_menu_->addAction(actions_[id]);
+  view_menu_ = bar->addMenu("Vie&w");
+  for (int id : {cmd::Decimal, cmd::Hex}) view_menu_->addAction(actions_[id]);
+  view_menu_->addSeparator();
+  view_menu_->addAction(actions_[cmd::ExpandCollapse]);
+  QMenu* database = bar->addMenu("Data&base");
+  for (int id : {cmd::SdbInformation, cmd::Sort, cmd::UndoSorting, cmd::DefaultValues}) database->addAction(actions_[id]);
+  QMenu* transfer = bar->addMenu("Tra&nsfer");
+  for (int id : {cmd::DataFromStb, cmd::Upload, cmd::SdbUpload, cmd::Tarlo}) transfer->addAction(actions_[id]);
+  transfer->addSeparator();
+  for (int id : {cmd::Compression, cmd::SingleImage, cmd::MultipleImage, cmd::Bin2Urt}) transfer->addAction(actions_[id]);
+  QMenu* options = bar->addMenu("&Options");
+  for (int id : {cmd::Settings, cmd::Colour}) options->addAction(actions_[id]);
+  QMenu* help = bar->addMenu("&Help");
+  help->addAction(actions_[cmd::Contents]);
+  help->addSeparator();
+  help->addAction(actions_[cmd::About]);
+}
+
+void MainFrame::rebuild_recent_menu() {
+  for (QAction* a : recent_actions_) {
+    file_menu_->removeAction(a);
+    a->deleteLater();
+  }
+  recent_actions_.clear();
+  std::vector<std::string> texts = session_.recent.menu_texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto* a = new QAction(QString::fromStdString(texts[i]), this);
+    int id = cmd::Recent1 + static_cast<int>(i);
+    connect(a, &QAction::triggered, this, [this, id] { command(id); });
+    file_menu_->insertAction(exit_action_, a);
+    recent_actions_.push_back(a);
+  }
+  if (!texts.empty()) {
+    QAction* separator = new QAction(this);
+    separator->setSeparator(true);
+    file_menu_->insertAction(exit_action_, separator);
+    recent_actions_.push_back(separator);
+  }
+}
+
+void MainFrame::build_tool_bar() {
+  tool_bar_ = addToolBar("Toolbar");
+  tool_bar_->setObjectName("OstraToolBar");
+  tool_bar_->setIconSize(QSize(16, 16));
+  auto drop_down = [this](int id, const QString& text, const QString& tip, QStyle::StandardPixmap pixmap,
+                          std::initializer_list<int> entries, bool instant) {
+    auto* button = new QToolButton(tool_bar_);
+    auto* menu = new QMenu(button);
+    for (int e : entries) menu->addAction(actions_[e]);
+    button->setMenu(menu);
+    if (instant) {
+      button->setPopupMode(QToolButton::InstantPopup);
+      button->setIcon(style()->standardIcon(pixmap));
+      button->setText(text);
+      button->setToolTip(tip);
+    } else {
+      button->setPopupMode(QToolButton::MenuButtonPopup);
+      button->setDefaultAction(actions_[id]);
+    }
+    button->setObjectName(QString("toolButton%1").arg(id));
+    tool_bar_->addWidget(button);
+  };
+  tool_bar_->addSeparator();
+  tool_bar_->addAction(actions_[cmd::New]);
+  tool_bar_->addAction(actions_[cmd::Open]);
+  tool_bar_->addAction(actions_[cmd::Save]);
+  tool_bar_->addAction(actions_[cmd::Close]);
+  tool_bar_->addSeparator();
+  tool_bar_->addAction(actions_[cmd::Settings]);
+  tool_bar_->addSeparator();
+  drop_down(cmd::Upload, {}, {}, QStyle::SP_ArrowUp, {cmd::Upload, cmd::SdbUpload}, false);
+  tool_bar_->addAction(actions_[cmd::DataFromStb]);
+  tool_bar_->addSeparator();
+  drop_down(cmd::Import, "Import", "Import", QStyle::SP_FileDialogNewFolder,
+            {cmd::ImportSatcoDx, cmd::ImportDvb2000, cmd::ImportLyngsat}, true);
+  tool_bar_->addAction(actions_[cmd::TextExport]);
+  tool_bar_->addSeparator();
+  drop_down(cmd::Merge, "Merge", "Merge", QStyle::SP_FileDialogToParent,
+            {cmd::MergeSdx, cmd::MergeDvb, cmd::MergeDat, cmd::MergeBin}, true);
+  tool_bar_->addSeparator();
+  tool_bar_->addAction(actions_[cmd::SdbInformation]);
+  tool_bar_->addAction(actions_[cmd::Sort]);
+  tool_bar_->addAction(actions_[cmd::ExpandCollapse]);
+  tool_bar_->addSeparator();
+  tool_bar_->addAction(actions_[cmd::Tarlo]);
+}
+
+EditorWindow* MainFrame::editor() const { return editor_.data(); }
+
+bool MainFrame::command_enabled(int id) const {
+  EditorWindow* ed = editor();
+  if (later_command(id)) return false;
+  if (editor_command(id)) return ed && ed->command_enabled(id);
+  switch (id) {
+    case cmd::New: case cmd::Open: return !ed;
+    case cmd::Save: case cmd::SaveAs: case cmd::Close: case cmd::TextExport: case cmd::SdbInformation:
+    case cmd::Sort: case cmd::Decimal: case cmd::Hex:
+      return ed != nullptr;
+    case cmd::UndoSorting: return ed && session_.undo_sorting_available;
+    
+  }
+  if (id >= cmd::Recent1 && id <= cmd::Recent4) return !ed;
+  return true;
+}
+
+void MainFrame::update_states() {
+  for (auto& [id, a] : actions_) a->setEnabled(command_enabled(id));
+  bool has_editor = editor() != nullptr;
+  edit_menu_->menuAction()->setVisible(has_editor);
+  view_menu_->menuAction()->setVisible(has_editor);
+  for (QAction* a : recent_actions_) a->setEnabled(!has_editor || a->isSeparator());
+  actions_[cmd::Hex]->setChecked(session_.number_view == NumberView::Hexadecimal);
+  actions_[cmd::Decimal]->setChecked(session_.number_view == NumberView::Decimal);
+  setWindowTitle(QString::fromStdString(session_.frame_title()));
+}
+
+void MainFrame::command(int id) {
+  if (!command_enabled(id)) return;
+  EditorWindow* ed = editor();
+  if (editor_command(id)) {
+    ed->command(id);
+    update_states();
+    return;
+  }
+  switch (id) {
+    case cmd::New: new_editor(); break;
+    case cmd::Open: {
+      QString path = chooser_.open(this, "Open", "StaticDatabase BIN Files ( *.BIN *.bin )", "bin");
+      if (!path.isEmpty()) open_file(path.toStdString());
+      break;
+    }
+    case cmd::Save: save(false); break;
+    case cmd::SaveAs: save(true); break;
+    case cmd::Close: close_editor(); break;
+    case cmd::Exit: close(); break;
+    case cmd::ImportSatcoDx: case cmd::ImportDvb2000: case cmd::ImportLyngsat: import_list(id); break;
+    case cmd::TextExport: export_text(); break;
+    case cmd::Settings: settings(); break;
+    case cmd::Colour:
+      run_colour_dialog(this, session_, [this] {
+        if (editor()) editor()->repaint_lists();
+      });
+      break;
+    case cmd::DefaultValues: run_default_values_dialog(this, session_); break;
+    case cmd::SdbInformation: sdb_information(); break;
+    case cmd::Sort: sort(); break;
+    case cmd::UndoSorting: undo_sorting(); break;
+    case cmd::About: run_about_dialog(this); break;
+    case cmd::Contents: show_help(this); break;
+    case cmd::Decimal:
+    case cmd::Hex:
+      session_.number_view = id == cmd::Hex ? NumberView::Hexadecimal : NumberView::Decimal;
+      if (ed) ed->redisplay_numbers();
+      break;
+    default:
+      if (id >= cmd::Recent1 && id <= cmd::Recent4) open_recent(id - cmd::Recent1);
+      break;
+  }
+  update_states();
+}
+
+EditorWindow* MainFrame::new_editor(const QString& title_name) {
+  if (editor()) return nullptr;
+  session_.context().store.reset();
+  auto* window = new EditorWindow(session_);
+  window->set_title(title_name);
+  QMdiSubWindow* sub = mdi_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowIcon(icon(IconId::App));
+  editor_ = window;
+  connect(window, &EditorWindow::stateChanged, this, &MainFrame::update_states);
+  connect(window, &EditorWindow::closed, this, [this] {
+    editor_ = nullptr;
+    QMetaObject::invokeMethod(this, [this] { update_states(); }, Qt::QueuedConnection);
+  });
+  sub->showMaximized();
+  window->tree()->setFocus();
+  update_states();
+  return window;
+}
+
+bool MainFrame::open_file(const std::filesystem::path& path, bool add_to_recent) {
+  if (editor()) return false;
+  EditorWindow* window = new_editor(QString::fromStdString(path.string()));
+  if (!window->load(path)) {
+    window->close_without_asking();
+    update_states();
+    return false;
+  }
+  session_.current_file = path;
+  if (add_to_recent) {
+    session_.recent.add(path.string());
+    rebuild_recent_menu();
+  }
+  update_states();
+  return true;
+}
+
+bool MainFrame::close_editor() {
+  EditorWindow* ed = editor();
+  if (!ed) return true;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(ed->parentWidget())) sub->close();
+  else ed->close();
+  if (editor()) return false;  // the user kept it open
+  session_.current_file.clear();
+  update_states();
+  return true;
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  if (editor()) {
+    if (!session_.messages().ask("Do you want to close application ?", MessageButtons::OkCancel)) {
+      event->ignore();
+      return;
+    }
+    editor()->close_without_asking();
+  }
+  session_.exit_sequence();
+  event->accept();
+}
+
+void MainFrame::save(bool save_as) {
+  DatabaseContext& context = session_.context();
+  if (context.store.lnb_count() == 0) {
+    session_.messages().error("LNB Information should be entered");
+    return;
+  }
+  std::filesystem::path path = session_.current_file;
+  if (save_as || path.empty()) {
+    QString chosen = chooser_.save(this, save_as ? "Save As" : "Save", "StaticDatabase BIN Files ( *.BIN *.bin )", "bin");
+    if (chosen.isEmpty()) return;
+    path = chosen.toStdString();
+  }
+  if (!save_as && !run_sdb_version_dialog(this, session_)) return;
+  sdb::SaveOptions options;
+  options.full_tables = !save_as;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool ok = sdb::SaveBinFile(context, path, options);
+  QApplication::restoreOverrideCursor();
+  if (!ok) {
+    session_.messages().error("Error No: -11 \n Save as BIN File");
+    return;
+  }
+  session_.current_file = path;
+  editor()->set_title(QString::fromStdString(path.string()));
+  session_.recent.add(path.string());
+  rebuild_recent_menu();
+}
+
+void MainFrame::sdb_information() {
+  const WorkingStore& store = session_.context().store;
+  if (store.lnb_count() == 0) {
+    session_.messages().error("LNB Information should be entered ");
+    return;
+  }
+  if (store.satellite_count() == 0) {
+    session_.messages().error("Satellite Information should be entered ");
+    return;
+  }
+  std::uint64_t bytes = sdb::estimated_bin_size(store.lnb_count(), store.satellite_count(), store.carrier_count(),
+                                                store.service_count());
+  std::string text;
+  if (bytes <= 1024)
+    text = format_text(" Total  LNBs\t: %d \n Total  Satellites\t: %d \n Total  Carriers\t: %d \n Total  Services\t: %d \n BIN File Size\t: %d Bytes ",
+                       store.lnb_count(), store.satellite_count(), store.carrier_count(), store.service_count(),
+                       static_cast<int>(bytes));
+  else
+    text = format_text(" Total  LNBs\t: %d \n Total  Satellites\t: %d \n Total  Carriers\t: %d \n Total  Services\t: %d \n BIN File Size\t: %.2f KB ( %d Bytes )",
+                       store.lnb_count(), store.satellite_count(), store.carrier_count(), store.service_count(),
+                       static_cast<double>(bytes) / 1024.0, static_cast<int>(bytes));
+  session_.messages().information_titled("SDB file information ", text);
+}
+
+void MainFrame::sort() {
+  if (session_.context().store.satellite_count() == 0 && session_.context().store.service_count() == 0) {
+    session_.messages().information("Add the information to sort");
+    return;
+  }
+  std::optional<std::filesystem::path> target = run_sorting_dialog(this, session_, chooser_);
+  if (!target) return;
+  editor()->close_without_asking();
+  session_.undo_sorting_available = open_file(*target);
+}
+
+void MainFrame::undo_sorting() {
+  std::filesystem::path undo = session_.working_folder() / "UndoSorting.bin";
+  std::filesystem::path target = session_.current_file;
+  if (target.empty() || !std::filesystem::exists(undo)) return;
+  editor()->close_without_asking();
+  std::error_code error;
+  std::filesystem::copy_file(undo, target, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) {
+    session_.messages().error(kFileAccessError);
+    return;
+  }
+  open_file(target);
+  session_.undo_sorting_available = false;
+}
+
+void MainFrame::open_recent(int number) {
+  if (static_cast<std::size_t>(number) >= session_.recent.paths.size()) return;
+  std::filesystem::path path = session_.recent.paths[static_cast<std::size_t>(number)];
+  if (!std::filesystem::exists(path)) {
+    session_.messages().warning("File Path (or) File does not exist");
+    return;
+  }
+  open_file(path);
+}
+
+void MainFrame::import_list(int id) {
+  std::optional<ImportResult> result = run_list_import(this, session_, chooser_, id, editor() != nullptr);
+  if (!result) return;
+  if (editor()) editor()->close_without_asking();
+  bool opened = open_file(result->bin_file, !result->temporary);
+  std::error_code ignored;
+  if (result->temporary) std::filesystem::remove(result->bin_file, ignored);
+  if (opened && result->temporary) {
+    // The imported database takes the place of the file that was open.
+    session_.current_file = result->name;
+    editor()->set_title(QString::fromStdString(result->name.string()));
+  }
+}
+
+void MainFrame::export_text() { run_text_export(this, session_, chooser_); }
+
+void MainFrame::settings() {
+  bool child_open = !mdi_->subWindowList().isEmpty();
+  if (run_settings_dialog(this, session_, child_open) && editor()) editor()->redisplay_numbers();
+  setWindowTitle(QString::fromStdString(session_.frame_title()));
+}
+
+}  // namespace ostra::ui

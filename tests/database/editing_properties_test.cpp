@@ -1,0 +1,221 @@
+// Random sequences of editing operations keep every invariant of the database after
+// each step, and moves undone by their inverse restore the files byte for byte.
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "database/editing_fixture.h"
+
+namespace ostra::test {
+namespace {
+
+enum class Op {
+  AddLnb,
+  DeleteLnb,
+  AddSatellite,
+  InsertSatellite,
+  DeleteSatellite,
+  MoveSatellite,
+  SwapSatellites,
+  AddCarrier,
+  InsertCarrier,
+  DeleteCarrier,
+  MoveCarrier,
+  SwapCarriers,
+  AddService,
+  InsertService,
+  DeleteService,
+  DeleteServicesOfCarrier,
+  ChangeCarrier,
+  MoveServiceUp,
+  MoveServiceDown,
+  MoveServicesToIndex,
+  Count
+};
+
+struct Step {
+  Op op;
+  std::uint32_t a, b, c;
+};
+
+// Applies one step with its numbers folded into range; false when an operation that
+// should have succeeded failed.
+bool apply(EditingSession& e, const Step& step) {
+  WorkingStore& store = e.store();
+  RecordEditor& ed = e.editor;
+  const std::uint32_t lnbs = store.lnb_count(), sats = store.satellite_count(),
+                      cars = store.carrier_count(), services = store.service_count();
+  bool ok = true;
+  auto carriers_of = [&](std::uint32_t s) { return store.get<SatelliteRecord>(s).carrier_count; };
+  switch (step.op) {
+    case Op::AddLnb:
+      if (lnbs < e.session.context->lnb_limit()) ok = AddLnb(ed, LnbRecord{});
+      return ok;
+    case Op::DeleteLnb:
+      if (lnbs) ok = ok && DeleteLnb(ed, step.a % lnbs);
+      return ok;
+    case Op::AddSatellite:
+      return AddSatellite(ed);
+    case Op::InsertSatellite:
+      if (sats) ok = ok && InsertSatellite(ed, step.a % sats);
+      return ok;
+    case Op::DeleteSatellite:
+      if (sats) ok = ok && DeleteSatellite(ed, step.a % sats);
+      return ok;
+    case Op::MoveSatellite:
+      if (sats) ok = ok && MoveSatellite(ed, step.a % sats, step.b % sats);
+      return ok;
+    case Op::SwapSatellites:
+      if (sats) ok = ok && SwapSatellites(ed, step.a % sats, step.b % sats);
+      return ok;
+    case Op::AddCarrier:
+      if (sats) ok = ok && AddCarrier(ed, step.a % sats);
+      return ok;
+    case Op::InsertCarrier:
+      if (sats && carriers_of(step.a % sats))
+        ok = ok && InsertCarrier(ed, step.a % sats, step.b % carriers_of(step.a % sats));
+      return ok;
+    case Op::DeleteCarrier:
+      if (cars) ok = ok && DeleteCarrier(ed, step.a % cars);
+      return ok;
+    case Op::MoveCarrier:
+    case Op::SwapCarriers: {
+      if (!sats) return ok;
+      std::uint32_t s = step.a % sats, n = carriers_of(s);
+      if (!n) return ok;
+      if (step.op == Op::MoveCarrier)
+        ok = ok && MoveCarrier(ed, s, step.b % n, step.c % n);
+      else
+        ok = ok && SwapCarriers(ed, s, step.b % n, step.c % n);
+      return ok;
+    }
+    case Op::AddService:
+      if (cars) ok = ok && AddService(ed, step.a % cars);
+      return ok;
+    case Op::InsertService:
+      if (cars) {
+        std::uint32_t c = step.a % cars;
+        std::uint32_t first = store.first_service_index(c);
+        ok = ok &&
+             InsertService(ed, c, first + step.b % (store.get<CarrierRecord>(c).service_count + 1));
+      }
+      return ok;
+    case Op::DeleteService:
+      if (services) ok = ok && DeleteService(ed, step.a % services);
+      return ok;
+    case Op::DeleteServicesOfCarrier:
+      if (cars) ok = ok && DeleteServicesOfCarrier(ed, step.a % cars);
+      return ok;
+    case Op::ChangeCarrier:
+      if (cars && services) {
+        std::uint32_t s = step.a % services;
+        std::uint32_t from = store.carrier_of_service(s);
+        std::vector<std::uint32_t> chosen{s};
+        std::uint32_t other =
+            store.first_service_index(from) + step.c % store.get<CarrierRecord>(from).service_count;
+        if (other != s) chosen.push_back(other);
+        ok = ok && ChangeCarrier(ed, chosen, step.b % cars);
+      }
+      return ok;
+    case Op::MoveServiceUp:
+    case Op::MoveServiceDown:
+    case Op::MoveServicesToIndex: {
+      if (!services) return ok;
+      auto filter = static_cast<ServiceFilter>(1 + step.c % 3);
+      auto list =
+          build_service_list(store, ServiceListKind::AllServices, 0, filter, e.session.messages);
+      if (!list) return false;
+      if (list->rows() == 0) return ok;
+      std::uint32_t rows = static_cast<std::uint32_t>(list->rows());
+      if (step.op == Op::MoveServiceUp)
+        ok = ok && MoveServiceUp(store, *list, step.a % rows);
+      else if (step.op == Op::MoveServiceDown)
+        ok = ok && MoveServiceDown(store, *list, step.a % rows);
+      else {
+        std::uint32_t first = step.a % rows;
+        std::uint32_t count = 1 + step.b % (rows - first);
+        ok = ok && MoveServicesToIndex(store, *list, first, count, step.c % rows);
+      }
+      return ok;
+    }
+    case Op::Count:
+      break;
+  }
+  return ok;
+}
+
+rc::Gen<Step> step_gen() {
+  return rc::gen::build<Step>(
+      rc::gen::set(&Step::op, rc::gen::cast<Op>(rc::gen::inRange(0, static_cast<int>(Op::Count)))),
+      rc::gen::set(&Step::a, rc::gen::inRange<std::uint32_t>(0, 1000)),
+      rc::gen::set(&Step::b, rc::gen::inRange<std::uint32_t>(0, 1000)),
+      rc::gen::set(&Step::c, rc::gen::inRange<std::uint32_t>(0, 1000)));
+}
+
+RC_GTEST_PROP(EditingSequences, EveryStepKeepsTheInvariants, ()) {
+  const int satellites = *rc::gen::inRange(0, 4);
+  const int carriers = *rc::gen::inRange(0, 3);
+  const int services = *rc::gen::inRange(0, 3);
+  EditingSession e(make_database(3, satellites, carriers, services));
+  const auto steps = *rc::gen::container<std::vector<Step>>(step_gen());
+  for (const Step& step : steps) {
+    RC_LOG() << "operation " << static_cast<int>(step.op) << '\n';
+    RC_ASSERT(apply(e, step));
+    std::vector<std::string> problems = e.problems();
+    RC_ASSERT(problems.empty());
+  }
+}
+
+RC_GTEST_PROP(EditingSequences, InverseMovesRestoreTheFilesExactly, ()) {
+  EditingSession e(
+      make_database(2, *rc::gen::inRange(2, 5), *rc::gen::inRange(1, 4), *rc::gen::inRange(0, 4)));
+  // Shuffle first so the store is not in its tidy starting order.
+  const int shuffle = *rc::gen::inRange(0, 8);
+  for (const Step& step : *rc::gen::container<std::vector<Step>>(shuffle, step_gen()))
+    apply(e, step);
+  WorkingStore& store = e.store();
+  const std::uint32_t sats = store.satellite_count();
+  RC_PRE(sats >= 2);
+  const std::vector<Bytes> before = e.files();
+
+  const std::uint32_t a = *rc::gen::inRange<std::uint32_t>(0, sats);
+  const std::uint32_t b = *rc::gen::inRange<std::uint32_t>(0, sats);
+  RC_ASSERT(MoveSatellite(e.editor, a, b));
+  RC_ASSERT(MoveSatellite(e.editor, b, a));
+  RC_ASSERT(e.files() == before);
+  RC_ASSERT(SwapSatellites(e.editor, a, b));
+  RC_ASSERT(SwapSatellites(e.editor, a, b));
+  RC_ASSERT(e.files() == before);
+
+  const std::uint32_t s = a;
+  const std::uint32_t n = store.get<SatelliteRecord>(s).carrier_count;
+  if (n > 0) {
+    const std::uint32_t from = *rc::gen::inRange<std::uint32_t>(0, n);
+    const std::uint32_t to = *rc::gen::inRange<std::uint32_t>(0, n);
+    RC_ASSERT(MoveCarrier(e.editor, s, from, to));
+    RC_ASSERT(MoveCarrier(e.editor, s, to, from));
+    RC_ASSERT(e.files() == before);
+    RC_ASSERT(SwapCarriers(e.editor, s, from, to));
+    RC_ASSERT(SwapCarriers(e.editor, s, from, to));
+    RC_ASSERT(e.files() == before);
+  }
+
+  auto list = build_service_list(store, ServiceListKind::AllServices, 0, ServiceFilter::All,
+                                 e.session.messages);
+  RC_ASSERT(list.has_value());
+  const std::uint32_t rows = static_cast<std::uint32_t>(list->rows());
+  if (rows >= 2) {
+    const std::uint32_t first = *rc::gen::inRange<std::uint32_t>(0, rows);
+    const std::uint32_t count = *rc::gen::inRange<std::uint32_t>(1, rows - first + 1);
+    const std::uint32_t target = *rc::gen::inRange<std::uint32_t>(0, rows);
+    RC_PRE(target < first || target >= first + count);
+    RC_ASSERT(MoveServicesToIndex(store, *list, first, count, target));
+    // The block now starts at the target (moved up) or ends there (moved down).
+    const std::uint32_t now_first = target < first ? target : target - count + 1;
+    const std::uint32_t back = target < first ? first + count - 1 : first;
+    RC_ASSERT(MoveServicesToIndex(store, *list, now_first, count, back));
+    RC_ASSERT(e.files() == before);
+  }
+}
+
+}  // namespace
+}  // namespace ostra::test
