@@ -350,8 +350,9 @@ void register_database_commands(CLI::App& app, int& exit_code) {
   show->callback([&exit_code] { exit_code = run_defaults_show(); });
   CLI::App* set = defaults->add_subcommand(
       "set",
-      "Change default values (FIELD=VALUE, field names as `defaults show` prints them); "
-      "checked as the Default Values dialog checks them");
+      "Change default values (FIELD=VALUE, field names as `defaults show` prints them), checked "
+      "as the Default Values dialog checks them; its PID questions are asked at a terminal and "
+      "answered No elsewhere (No stores 0)");
   set->add_option("ASSIGNMENTS", defaults_options->assignments, "FIELD=VALUE ...")->required();
   set->callback(
       [defaults_options, &exit_code] { exit_code = run_defaults_set(*defaults_options); });
