@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "base/file_io.h"
@@ -35,26 +36,52 @@ double median_seconds(int runs, const std::function<void()>& f) {
   return times[times.size() / 2];
 }
 
-double mb_per_s(std::size_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
+// The median times of f and of its baseline g, run in turns so that both see the same
+// machine load.
+std::pair<double, double> paired_median_seconds(int runs, const std::function<void()>& f,
+                                                const std::function<void()>& g) {
+  f();
+  g();
+  std::vector<double> tf, tg;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    f();
+    auto middle = Clock::now();
+    g();
+    auto end = Clock::now();
+    tf.push_back(std::chrono::duration<double>(middle - start).count());
+    tg.push_back(std::chrono::duration<double>(end - middle).count());
+  }
+  std::sort(tf.begin(), tf.end());
+  std::sort(tg.begin(), tg.end());
+  return {tf[tf.size() / 2], tg[tg.size() / 2]};
+}
+
+double mb_per_s(std::size_t bytes, double seconds) {
+  return static_cast<double>(bytes) / 1e6 / seconds;
+}
 
 void bench_image(const char* name, const Bytes& image, int runs) {
   std::printf("%s (%zu bytes)\n", name, image.size());
   for (int level : {1, 6, 9}) {
     std::size_t ours_size = 0, zlib_size = 0;
-    double ours = median_seconds(runs, [&] {
-      ostra::image::CompressResult r = ostra::image::compress_zlib(image, level);
-      ours_size = r.file.size();
-    });
-    double plain = median_seconds(runs, [&] {
-      Bytes out(compressBound(image.size()));
-      uLongf length = out.size();
-      compress2(out.data(), &length, image.data(), image.size(), level);
-      zlib_size = length;
-    });
-    std::printf("  Zlib level %d   %8.1f MB/s   compress2 %8.1f MB/s   time ratio %.3f   %zu -> %zu bytes "
-                "(compress2 %zu)\n",
-                level, mb_per_s(image.size(), ours), mb_per_s(image.size(), plain), ours / plain, image.size(),
-                ours_size, zlib_size);
+    auto [ours, plain] = paired_median_seconds(
+        runs,
+        [&] {
+          ostra::image::CompressResult r = ostra::image::compress_zlib(image, level);
+          ours_size = r.file.size();
+        },
+        [&] {
+          Bytes out(compressBound(image.size()));
+          uLongf length = out.size();
+          compress2(out.data(), &length, image.data(), image.size(), level);
+          zlib_size = length;
+        });
+    std::printf(
+        "  Zlib level %d   %8.1f MB/s   compress2 %8.1f MB/s   time ratio %.3f   %zu -> %zu bytes "
+        "(compress2 %zu)\n",
+        level, mb_per_s(image.size(), ours), mb_per_s(image.size(), plain), ours / plain,
+        image.size(), ours_size, zlib_size);
   }
   std::size_t size = 0;
   double lzari = median_seconds(std::max(1, runs / 4), [&] {
@@ -62,9 +89,10 @@ void bench_image(const char* name, const Bytes& image, int runs) {
     size = r.file.size();
   });
   Bytes file = ostra::image::compress_bin2cod(image).file;
-  double decode = median_seconds(std::max(1, runs / 4), [&] { ostra::image::decompress_image(file); });
-  std::printf("  Bin2Cod        %8.1f MB/s   decode %8.1f MB/s   %zu -> %zu bytes\n", mb_per_s(image.size(), lzari),
-              mb_per_s(image.size(), decode), image.size(), size);
+  double decode =
+      median_seconds(std::max(1, runs / 4), [&] { ostra::image::decompress_image(file); });
+  std::printf("  Bin2Cod        %8.1f MB/s   decode %8.1f MB/s   %zu -> %zu bytes\n",
+              mb_per_s(image.size(), lzari), mb_per_s(image.size(), decode), image.size(), size);
 }
 
 void bench_urt(int runs) {
@@ -83,17 +111,20 @@ void bench_urt(int runs) {
   d.loader_text = "Application";
   d.start_address = 0x7F800000;
   d.end_address = 0x7FC00000 + 0x100;
-  double generate = median_seconds(runs, [&] { ostra::image::GenerateUrtFile(p, image_path, urt_path, d); });
-  double copy = median_seconds(runs, [&] {
-    std::filesystem::copy_file(image_path, copy_path, std::filesystem::copy_options::overwrite_existing);
-  });
-  double read_write = median_seconds(runs, [&] {
-    ostra::replace_file_atomically(copy_path, *ostra::read_file(image_path));
-  });
+  auto [generate, copy] = paired_median_seconds(
+      runs, [&] { ostra::image::GenerateUrtFile(p, image_path, urt_path, d); },
+      [&] {
+        std::filesystem::copy_file(image_path, copy_path,
+                                   std::filesystem::copy_options::overwrite_existing);
+      });
+  double read_write = median_seconds(
+      runs, [&] { ostra::replace_file_atomically(copy_path, *ostra::read_file(image_path)); });
   std::printf("URT generation of a 4 MiB image\n");
-  std::printf("  GenerateUrtFile     %8.2f ms   %8.1f MB/s\n", generate * 1e3, mb_per_s(image.size(), generate));
+  std::printf("  GenerateUrtFile     %8.2f ms   %8.1f MB/s\n", generate * 1e3,
+              mb_per_s(image.size(), generate));
   std::printf("  copy_file           %8.2f ms   ratio %.2f\n", copy * 1e3, generate / copy);
-  std::printf("  read + atomic write %8.2f ms   ratio %.2f\n", read_write * 1e3, generate / read_write);
+  std::printf("  read + atomic write %8.2f ms   ratio %.2f\n", read_write * 1e3,
+              generate / read_write);
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ int run_decompress(const DecompressOptions& o) {
     std::cerr << o.output << ": cannot be written (" << reason << ")\n";
     return kExitFailure;
   }
-  std::cout << format_text("%s: %s, %u coded bytes, %u bytes decompressed into %s\n", o.input.c_str(),
-                           compression_type_name(r.info.type), r.info.coded_length,
+  std::cout << format_text("%s: %s, %u coded bytes, %u bytes decompressed into %s\n",
+                           o.input.c_str(), compression_type_name(r.info.type), r.info.coded_length,
                            r.info.uncompressed_length, o.output.c_str());
   return kExitSuccess;
 }
@@ -119,11 +119,12 @@ struct UrtOptions {
 };
 
 // A hexadecimal option's value; a usage problem in `problem` when it is not one.
-std::optional<std::uint32_t> hex_option(const std::string& name, const std::string& text, std::uint32_t max,
-                                        std::string& problem) {
+std::optional<std::uint32_t> hex_option(const std::string& name, const std::string& text,
+                                        std::uint32_t max, std::string& problem) {
   std::optional<std::uint32_t> v = parse_hex(text, max);
   if (!v && problem.empty())
-    problem = format_text("%s: \"%s\" is not a hexadecimal number up to %X", name.c_str(), text.c_str(), max);
+    problem = format_text("%s: \"%s\" is not a hexadecimal number up to %X", name.c_str(),
+                          text.c_str(), max);
   return v;
 }
 
@@ -132,8 +133,8 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> version_option(const std:
                                                                       std::string& problem) {
   auto v = parse_version(text);
   if (!v && problem.empty())
-    problem = format_text("%s: \"%s\" is not MAJOR.MINOR in hexadecimal (for example 1.0)", name.c_str(),
-                          text.c_str());
+    problem = format_text("%s: \"%s\" is not MAJOR.MINOR in hexadecimal (for example 1.0)",
+                          name.c_str(), text.c_str());
   return v;
 }
 
@@ -142,10 +143,12 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> version_option(const std:
 std::string check_sizes(unsigned partition_kb, unsigned block_size) {
   if (partition_kb < 1 || partition_kb > 63)
     return "--partition-kb: a partition is 1 to 63 KB (its size is kept in 16 bits)";
-  if (block_size < 1 || block_size > 4095) return "--block-size: a block is 1 to 4095 bytes (a 12-bit field)";
+  if (block_size < 1 || block_size > 4095)
+    return "--block-size: a block is 1 to 4095 bytes (a 12-bit field)";
   if ((partition_kb * 1024 + block_size - 1) / block_size > 255)
-    return format_text("--block-size: %u-byte blocks give more than 255 blocks in a %u KB partition",
-                       block_size, partition_kb);
+    return format_text(
+        "--block-size: %u-byte blocks give more than 255 blocks in a %u KB partition", block_size,
+        partition_kb);
   return {};
 }
 
@@ -159,7 +162,8 @@ std::optional<CommonUrt> common_parameters(const UrtOptions& o, std::string& pro
   auto f = hex_option("--header-flag", o.header_flag, 0xFF, problem);
   if (problem.empty()) problem = check_sizes(o.partition_kb, o.block_size);
   if (!problem.empty()) return std::nullopt;
-  return CommonUrt{static_cast<std::uint8_t>(*h), static_cast<std::uint8_t>(*b), static_cast<std::uint8_t>(*f)};
+  return CommonUrt{static_cast<std::uint8_t>(*h), static_cast<std::uint8_t>(*b),
+                   static_cast<std::uint8_t>(*f)};
 }
 
 // The description fields shared by the single and multiple paths.
@@ -195,14 +199,15 @@ bool fill_common_description(const UrtOptions& o, ImageDescription& d, std::stri
   return problem.empty();
 }
 
-std::optional<std::uint32_t> optional_hex(const std::string& name, const std::optional<std::string>& text,
+std::optional<std::uint32_t> optional_hex(const std::string& name,
+                                          const std::optional<std::string>& text,
                                           std::string& problem) {
   if (!text) return std::nullopt;
   return hex_option(name, *text, 0xFFFFFFFFu, problem);
 }
 
-int report_generation(ImageSession& s, int result, const std::string& output, const char* success_format,
-                      const char* failure) {
+int report_generation(ImageSession& s, int result, const std::string& output,
+                      const char* success_format, const char* failure) {
   if (result == kUrtSuccess) {
     std::cout << format_text(success_format, output.c_str()) << '\n';
     return kExitSuccess;
@@ -222,12 +227,15 @@ int run_urt_single(const UrtOptions& o) {
   std::optional<CommonUrt> common = common_parameters(o, problem);
   auto type = image_type_from_text(o.image_type);
   auto dest = partition_from_text(o.dest);
-  if (problem.empty() && !type) problem = "--image-type: \"" + o.image_type + "\" is not an image type";
-  if (problem.empty() && !dest) problem = "--dest: \"" + o.dest + "\" is not a destination partition";
+  if (problem.empty() && !type)
+    problem = "--image-type: \"" + o.image_type + "\" is not an image type";
+  if (problem.empty() && !dest)
+    problem = "--dest: \"" + o.dest + "\" is not a destination partition";
   fill_common_description(o, d, problem);
   std::optional<std::uint32_t> start = optional_hex("--start", o.start, problem);
   std::optional<std::uint32_t> end = optional_hex("--end", o.end, problem);
-  std::optional<std::uint32_t> decompress = optional_hex("--decompress-address", o.decompress_address, problem);
+  std::optional<std::uint32_t> decompress =
+      optional_hex("--decompress-address", o.decompress_address, problem);
   if (!o.address_groups.empty() && !o.info_block && problem.empty())
     problem = "--address-groups: the address groups are part of the information block";
   if (!problem.empty()) return usage_error(problem);
@@ -258,9 +266,10 @@ int run_urt_single(const UrtOptions& o) {
     s.messages.error("Couldn't create new directory.");
     return kExitFailure;
   }
-  UrtParameters p = SetUrtParameters(common->header_table_id, common->block_table_id, o.partition_kb,
-                                     static_cast<std::uint16_t>(o.block_size), common->header_flag,
-                                     o.info_block ? 1 : 0, o.address_groups.empty() ? 0 : 1, folder->path());
+  UrtParameters p =
+      SetUrtParameters(common->header_table_id, common->block_table_id, o.partition_kb,
+                       static_cast<std::uint16_t>(o.block_size), common->header_flag,
+                       o.info_block ? 1 : 0, o.address_groups.empty() ? 0 : 1, folder->path());
   return report_generation(s, GenerateUrtFile(p, o.image, o.output, d), o.output,
                            "%s \nfile is generated successfully.", "URT file generation failed");
 }
@@ -283,18 +292,20 @@ int run_urt_config(const UrtOptions& o) {
       std::string names;
       for (const EcfConfiguration& c : file.file->configurations) names += "\n  " + c.name;
       s.messages.error("Bin2urt Configuration setting problem");
-      std::cerr << o.config << ": no configuration named \"" << o.configuration << "\"; the file has:"
-                << (names.empty() ? std::string(" none") : names) << '\n';
+      std::cerr << o.config << ": no configuration named \"" << o.configuration
+                << "\"; the file has:" << (names.empty() ? std::string(" none") : names) << '\n';
       return kExitFailure;
     }
     configuration = *found;
   }
   std::optional<UploadSettings> settings =
-      o.image_number >= 1 ? ReadUploadSettingsFromCfgFile(o.config, configuration, o.image_number - 1, &problem)
-                          : std::nullopt;
+      o.image_number >= 1
+          ? ReadUploadSettingsFromCfgFile(o.config, configuration, o.image_number - 1, &problem)
+          : std::nullopt;
   if (!settings) {
     s.messages.error("File access error - ReadUploadSettingsFromCfgFile");
-    std::cerr << o.config << ": " << (problem.empty() ? "images are counted from 1" : problem) << '\n';
+    std::cerr << o.config << ": " << (problem.empty() ? "images are counted from 1" : problem)
+              << '\n';
     return kExitFailure;
   }
   problem = check_sizes(settings->partition_kb, settings->block_size);
@@ -309,11 +320,13 @@ int run_urt_config(const UrtOptions& o) {
     s.messages.error("Couldn't create new directory.");
     return kExitFailure;
   }
-  UrtParameters p = SetUrtParameters(settings->header_table_id, settings->block_table_id, settings->partition_kb,
-                                     settings->block_size, 0, 1, 0, folder->path());
+  UrtParameters p =
+      SetUrtParameters(settings->header_table_id, settings->block_table_id, settings->partition_kb,
+                       settings->block_size, 0, 1, 0, folder->path());
   std::filesystem::path image = resolve_image_file(o.config, settings->file);
   return report_generation(s, GenerateUrtFile(p, image, o.output, settings->description), o.output,
-                           "%s file generated successfully.", "URT File generation process failed - bin2urt");
+                           "%s file generated successfully.",
+                           "URT File generation process failed - bin2urt");
 }
 
 int run_urt_multi(const UrtOptions& o) {
@@ -334,16 +347,19 @@ int run_urt_multi(const UrtOptions& o) {
   bool any = false;
   for (Group& g : groups) {
     const MultiGroupOptions& m = g.options;
-    bool given = !m.file.empty() || !m.start.empty() || !m.end.empty() || m.compressed || !m.decompress.empty();
+    bool given = !m.file.empty() || !m.start.empty() || !m.end.empty() || m.compressed ||
+                 !m.decompress.empty();
     g.fields.chosen = given;
     any = any || given;
     g.fields.file = m.file;
     std::string n = g.name;
-    if (!m.start.empty()) g.fields.start_address = hex_option(n + "-start", m.start, 0xFFFFFFFFu, problem);
+    if (!m.start.empty())
+      g.fields.start_address = hex_option(n + "-start", m.start, 0xFFFFFFFFu, problem);
     if (!m.end.empty()) g.fields.end_address = hex_option(n + "-end", m.end, 0xFFFFFFFFu, problem);
     g.fields.compressed = m.compressed;
     if (!m.decompress.empty())
-      g.fields.decompress_address = hex_option(n + "-decompress-address", m.decompress, 0xFFFFFFFFu, problem);
+      g.fields.decompress_address =
+          hex_option(n + "-decompress-address", m.decompress, 0xFFFFFFFFu, problem);
   }
   if (problem.empty() && !any) problem = "--multi: choose at least one of --app, --res and --sdb";
   if (!problem.empty()) return usage_error(problem);
@@ -372,10 +388,11 @@ int run_urt_multi(const UrtOptions& o) {
     s.messages.error("Couldn't create new directory.");
     return kExitFailure;
   }
-  UrtParameters p = SetUrtParameters(common->header_table_id, common->block_table_id, o.partition_kb,
-                                     static_cast<std::uint16_t>(o.block_size), common->header_flag, 0, 0,
-                                     folder->path());
-  int result = GenerateMultiImageUrtFile(p, s.messages, o.output, entries[0], entries[1], entries[2]);
+  UrtParameters p = SetUrtParameters(common->header_table_id, common->block_table_id,
+                                     o.partition_kb, static_cast<std::uint16_t>(o.block_size),
+                                     common->header_flag, 0, 0, folder->path());
+  int result =
+      GenerateMultiImageUrtFile(p, s.messages, o.output, entries[0], entries[1], entries[2]);
   return report_generation(s, result, o.output, "%s \nfile is generated successfully.",
                            "URT file generation failed");
 }
@@ -392,7 +409,8 @@ bool any_given(const std::vector<CLI::Option*>& options, std::string& name) {
 int run_urt(const UrtOptions& o) {
   std::string name;
   int modes = (o.multi ? 1 : 0) + (!o.config.empty() ? 1 : 0) + (!o.image.empty() ? 1 : 0);
-  if (modes != 1) return usage_error("urt: give an IMAGE, or --config FILE.ECF, or --multi with the images");
+  if (modes != 1)
+    return usage_error("urt: give an IMAGE, or --config FILE.ECF, or --multi with the images");
   if (o.multi) {
     if (any_given(o.single_only, name) || any_given(o.config_only, name))
       return usage_error("urt --multi: " + name + " does not apply to the multiple-image path");
@@ -419,17 +437,19 @@ struct UrtInfoOptions {
 void print_urt(std::ostream& out, const std::string& path, const UrtFile& f) {
   const UrtHeader& h = f.header;
   out << "File: " << path << '\n';
-  out << format_text("Packets: %u (header and %zu blocks in the file)\n", f.packet_count, f.blocks.size());
+  out << format_text("Packets: %u (header and %zu blocks in the file)\n", f.packet_count,
+                     f.blocks.size());
   out << format_text("Header table ID: 0x%02X\n", h.table_id);
   out << format_text("Image type: %u (%s)\n", h.image_type, image_type_text(h.image_type).c_str());
-  out << format_text("Destination: %u (%s)\n", h.destination, partition_text(h.destination).c_str());
+  out << format_text("Destination: %u (%s)\n", h.destination,
+                     partition_text(h.destination).c_str());
   out << format_text("Manufacture ID: 0x%02X\n", h.manufacture_id);
   out << format_text("Hardware: %X.%X\n", h.hardware_major, h.hardware_minor);
   out << format_text("Software: %X.%X\n", h.software_major, h.software_minor);
   out << "Loader text: \"" << h.loader_text << "\"\n";
   out << format_text("Image size: %u bytes\n", h.image_size);
-  out << format_text("Generated: %04u-%02u-%02u %02u:%02u:%02u\n", h.year, h.month, h.day, h.hour, h.minute,
-                     h.second);
+  out << format_text("Generated: %04u-%02u-%02u %02u:%02u:%02u\n", h.year, h.month, h.day, h.hour,
+                     h.minute, h.second);
   out << format_text("Header flag: 0x%02X\n", h.flag);
   out << format_text("Start address: 0x%08X\n", h.start_address);
   out << format_text("End address: 0x%08X\n", h.end_address);
@@ -438,14 +458,14 @@ void print_urt(std::ostream& out, const std::string& path, const UrtFile& f) {
   if (!h.partitions.empty()) out << "  #    offset      blocks  length  block size  CRC\n";
   for (std::size_t i = 0; i < h.partitions.size(); ++i) {
     const UrtPartition& p = h.partitions[i];
-    out << format_text("  %-4zu 0x%08X  %-6u  %-6u  %-10u  0x%08X\n", i, p.offset, p.block_count, p.length,
-                       p.block_size, p.crc);
+    out << format_text("  %-4zu 0x%08X  %-6u  %-6u  %-10u  0x%08X\n", i, p.offset, p.block_count,
+                       p.length, p.block_size, p.crc);
   }
   out << format_text("Blocks: %zu\n", f.blocks.size());
   if (!f.blocks.empty()) out << "  packet  table  partition  block  offset  length  sum\n";
   for (const UrtBlock& b : f.blocks)
-    out << format_text("  %-6u  0x%02X   %-9u  %-5u  %-6u  %-6u  0x%08X\n", b.packet, b.table_id, b.partition,
-                       b.number, b.offset, b.data_length, b.checksum);
+    out << format_text("  %-6u  0x%02X   %-9u  %-5u  %-6u  %-6u  0x%08X\n", b.packet, b.table_id,
+                       b.partition, b.number, b.offset, b.data_length, b.checksum);
 }
 
 int run_urt_info(const UrtInfoOptions& o) {
@@ -463,15 +483,17 @@ int run_urt_info(const UrtInfoOptions& o) {
   if (!f.ok()) {
     if (o.verify || !o.extract.empty()) {
       std::cerr << o.input << ": " << f.problems.front() << '\n';
-      if (f.problems.size() > 1) std::cerr << format_text("(%zu problems in all)\n", f.problems.size());
+      if (f.problems.size() > 1)
+        std::cerr << format_text("(%zu problems in all)\n", f.problems.size());
       return kExitFailure;
     }
-    std::cout << format_text("Problems: %zu (the first: %s); --verify checks the file\n", f.problems.size(),
-                             f.problems.front().c_str());
+    std::cout << format_text("Problems: %zu (the first: %s); --verify checks the file\n",
+                             f.problems.size(), f.problems.front().c_str());
     return kExitSuccess;
   }
   if (o.verify)
-    std::cout << format_text("Verified: %u packets, every packet sum, length and CRC matches\n", f.packet_count);
+    std::cout << format_text("Verified: %u packets, every packet sum, length and CRC matches\n",
+                             f.packet_count);
   if (!o.extract.empty()) {
     std::string reason;
     if (!replace_file_atomically(o.extract, f.image, &reason)) {
@@ -487,7 +509,8 @@ int run_urt_info(const UrtInfoOptions& o) {
 
 void register_image_commands(CLI::App& app, int& exit_code) {
   auto co = std::make_shared<CompressOptions>();
-  CLI::App* compress = app.add_subcommand("compress", "Compress an image into a \"HWC$\" file (Zlib or Bin2Cod)");
+  CLI::App* compress =
+      app.add_subcommand("compress", "Compress an image into a \"HWC$\" file (Zlib or Bin2Cod)");
   compress->add_option("IN", co->input, "Image to compress")->required();
   compress->add_option("-o,--output", co->output, "Compressed file to write")->required();
   compress->add_option("--type", co->type, "Coder: zlib (default) or bin2cod")
@@ -504,53 +527,67 @@ void register_image_commands(CLI::App& app, int& exit_code) {
   decompress->callback([dop, &exit_code] { exit_code = run_decompress(*dop); });
 
   auto u = std::make_shared<UrtOptions>();
-  CLI::App* urt = app.add_subcommand(
-      "urt", "Make a URT loader file from an image (single image, BIN2URT configuration or multiple images)");
+  CLI::App* urt = app.add_subcommand("urt",
+                                     "Make a URT loader file from an image (single image, BIN2URT "
+                                     "configuration or multiple images)");
   urt->add_option("IMAGE", u->image, "Image file (single-image path)");
   urt->add_option("-o,--output", u->output, "URT file to write")->required();
   auto single = [&](CLI::Option* option) { u->single_only.push_back(option); };
   auto described = [&](CLI::Option* option) { u->description_options.push_back(option); };
-  single(urt->add_option("--image-type", u->image_type,
-                         "Database (default), Resource, Application, \"EEPROM Data\", \"FrontEnd SW\", "
-                         "\"RCU Image\" or the index 0-5"));
-  single(urt->add_option("--dest", u->dest,
-                         "Destination partition: a name such as FLASHROM_APPLICATION_PARTITION, or its index "
-                         "0-5 (default 0)"));
+  single(urt->add_option(
+      "--image-type", u->image_type,
+      "Database (default), Resource, Application, \"EEPROM Data\", \"FrontEnd SW\", "
+      "\"RCU Image\" or the index 0-5"));
+  single(urt->add_option(
+      "--dest", u->dest,
+      "Destination partition: a name such as FLASHROM_APPLICATION_PARTITION, or its index "
+      "0-5 (default 0)"));
   described(urt->add_option("--loader-text", u->loader_text, "Loader text, up to 15 characters"));
   described(urt->add_option("--manufacture-id", u->manufacture_id, "Manufacture ID (hexadecimal)"));
   single(urt->add_option("--start", u->start, "Start address (hexadecimal)"));
   single(urt->add_option("--end", u->end, "End address (hexadecimal)"));
-  described(urt->add_option("--hw", u->hw, "Hardware version MAJOR.MINOR (hexadecimal, default 0.0)"));
+  described(
+      urt->add_option("--hw", u->hw, "Hardware version MAJOR.MINOR (hexadecimal, default 0.0)"));
   urt->add_option("--sw", u->sw, "Software version MAJOR.MINOR (hexadecimal, default 0.0)");
   single(urt->add_flag("--compressed", u->compressed, "The image is compressed (signature 0xAC)"));
   single(urt->add_option("--decompress-address", u->decompress_address,
                          "Decompress start address (hexadecimal) of a compressed image"));
   single(urt->add_flag("--info-block,!--no-info-block", u->info_block,
                        "Append the information block (default, as the Single Image dialog does)"));
-  described(urt->add_option("--address-groups", u->address_groups,
-                            "Add the address groups: RES_START RES_END SDB_START SDB_END ADB_START ADB_END "
-                            "(hexadecimal)")
+  described(urt->add_option(
+                   "--address-groups", u->address_groups,
+                   "Add the address groups: RES_START RES_END SDB_START SDB_END ADB_START ADB_END "
+                   "(hexadecimal)")
                 ->expected(6));
-  described(urt->add_option("--header-table-id", u->header_table_id, "Header table ID (hexadecimal, default F1)"));
-  described(urt->add_option("--block-table-id", u->block_table_id, "Block table ID (hexadecimal, default F2)"));
-  described(urt->add_option("--header-flag", u->header_flag, "Header flag byte (hexadecimal, default 0)"));
-  described(urt->add_option("--partition-kb", u->partition_kb, "Partition size in KB, 1-63 (default 32)"));
-  described(urt->add_option("--block-size", u->block_size, "Block size in bytes, 1-4095 (default 2048)"));
+  described(urt->add_option("--header-table-id", u->header_table_id,
+                            "Header table ID (hexadecimal, default F1)"));
+  described(urt->add_option("--block-table-id", u->block_table_id,
+                            "Block table ID (hexadecimal, default F2)"));
+  described(urt->add_option("--header-flag", u->header_flag,
+                            "Header flag byte (hexadecimal, default 0)"));
+  described(urt->add_option("--partition-kb", u->partition_kb,
+                            "Partition size in KB, 1-63 (default 32)"));
+  described(
+      urt->add_option("--block-size", u->block_size, "Block size in bytes, 1-4095 (default 2048)"));
   auto config = [&](CLI::Option* option) { u->config_only.push_back(option); };
   urt->add_option("--config", u->config, "BIN2URT: configuration file (*.ECF)");
   config(urt->add_option("--configuration", u->configuration,
                          "BIN2URT: configuration name (default: the file's first)"));
-  config(urt->add_option("--image", u->image_number, "BIN2URT: image number in the configuration, from 1 "
-                                                     "(default 1)"));
+  config(urt->add_option("--image", u->image_number,
+                         "BIN2URT: image number in the configuration, from 1 "
+                         "(default 1)"));
   urt->add_flag("--multi", u->multi, "Multiple images: --app, --res and/or --sdb with their areas");
   auto multi = [&](CLI::Option* option) { u->multi_only.push_back(option); };
   for (auto [prefix, group, what] :
        {std::tuple{"--app", &u->app, "application"}, std::tuple{"--res", &u->res, "resource"},
         std::tuple{"--sdb", &u->sdb, "static database"}}) {
     std::string p = prefix;
-    multi(urt->add_option(p, group->file, std::string("Multiple images: the ") + what + " image file"));
-    multi(urt->add_option(p + "-start", group->start, std::string("Multiple images: ") + what + " start address"));
-    multi(urt->add_option(p + "-end", group->end, std::string("Multiple images: ") + what + " end address"));
+    multi(urt->add_option(p, group->file,
+                          std::string("Multiple images: the ") + what + " image file"));
+    multi(urt->add_option(p + "-start", group->start,
+                          std::string("Multiple images: ") + what + " start address"));
+    multi(urt->add_option(p + "-end", group->end,
+                          std::string("Multiple images: ") + what + " end address"));
     multi(urt->add_flag(p + "-compressed", group->compressed,
                         std::string("Multiple images: the ") + what + " image is compressed"));
     multi(urt->add_option(p + "-decompress-address", group->decompress,
@@ -559,9 +596,11 @@ void register_image_commands(CLI::App& app, int& exit_code) {
   urt->callback([u, &exit_code] { exit_code = run_urt(*u); });
 
   auto io = std::make_shared<UrtInfoOptions>();
-  CLI::App* info = app.add_subcommand("urt-info", "Show a URT file's header, partitions and blocks");
+  CLI::App* info =
+      app.add_subcommand("urt-info", "Show a URT file's header, partitions and blocks");
   info->add_option("FILE", io->input, "URT file")->required();
-  info->add_flag("--verify", io->verify, "Check every packet sum, length and CRC; exit 1 naming the first bad one");
+  info->add_flag("--verify", io->verify,
+                 "Check every packet sum, length and CRC; exit 1 naming the first bad one");
   info->add_option("--extract", io->extract, "Write the reassembled (prepared) image to this file");
   info->callback([io, &exit_code] { exit_code = run_urt_info(*io); });
 }

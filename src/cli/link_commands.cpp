@@ -133,13 +133,15 @@ class SignalWatch {
 // Waits for the transfer to end, a signal, or the time limit; cancels in the latter two.
 link::TransferEnd wait_for_transfer(link::TransferSession& session, const SignalWatch& signals,
                                     double timeout) {
-  auto deadline = timeout > 0 ? link::LinkClock::now() + std::chrono::milliseconds(
-                                                              static_cast<std::int64_t>(timeout * 1000))
-                              : link::TimePoint::max();
+  auto deadline = timeout > 0
+                      ? link::LinkClock::now() +
+                            std::chrono::milliseconds(static_cast<std::int64_t>(timeout * 1000))
+                      : link::TimePoint::max();
   for (;;) {
     int wait_ms = -1;
     if (deadline != link::TimePoint::max()) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - link::LinkClock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - link::LinkClock::now());
       if (left.count() <= 0) break;
       wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30));
     }
@@ -150,7 +152,11 @@ link::TransferEnd wait_for_transfer(link::TransferSession& session, const Signal
       session.cancel();  // the worker has ended: this only stops the reader and closes
       return session.end();
     }
-    if (fds[1].revents) break;
+    if (fds[1].revents) {
+      signalfd_siginfo info;  // taken, so that it is not delivered once unblocked
+      [[maybe_unused]] ssize_t r = ::read(signals.fd(), &info, sizeof info);
+      break;
+    }
     if (n == 0) break;
   }
   session.cancel();
@@ -160,14 +166,16 @@ link::TransferEnd wait_for_transfer(link::TransferSession& session, const Signal
 
 int report_end(link::TransferEnd end, Messenger& serial) {
   switch (end) {
-    case link::TransferEnd::Completed: return kExitSuccess;
+    case link::TransferEnd::Completed:
+      return kExitSuccess;
     case link::TransferEnd::PortLost:
       serial.error("Port is not available.");
       return kExitFailure;
     case link::TransferEnd::Cancelled:
       std::cerr << "Transfer cancelled.\n";
       return kExitFailure;
-    default: return kExitFailure;
+    default:
+      return kExitFailure;
   }
 }
 
@@ -182,10 +190,12 @@ int run_upload_files(Session& session, const LinkOptions& o, link::SenderKind ki
   CliSenderEvents sender_events(progress);
   CliDownloadEvents download_events(progress);
   link::TransferSession transfer(session.messages(), serial);
-  if (!transfer.open(ps->port_name, download ? download_line_settings(*ps) : ApplyPortSettings(*ps)))
+  if (!transfer.open(ps->port_name,
+                     download ? download_line_settings(*ps) : ApplyPortSettings(*ps)))
     return kExitFailure;
-  bool started = download ? transfer.start_download(session.context().store.folder(), download_events)
-                          : transfer.start_upload(kind, std::move(files), sender_events);
+  bool started = download
+                     ? transfer.start_download(session.context().store.folder(), download_events)
+                     : transfer.start_upload(kind, std::move(files), sender_events);
   if (!started) {
     transfer.cancel();
     return kExitFailure;
@@ -211,7 +221,8 @@ int run_upload(const LinkOptions& o) {
     // A BIN image is converted as the upload window does: compressed first when asked.
     std::filesystem::path image = o.input;
     if (o.compress) {
-      if (!image::CompressZlib(session.messages(), o.input, folder / link::kCompressedBinName, o.level))
+      if (!image::CompressZlib(session.messages(), o.input, folder / link::kCompressedBinName,
+                               o.level))
         return kExitFailure;
       image = folder / link::kCompressedBinName;
     }
@@ -260,7 +271,8 @@ int run_upload_sdb(const LinkOptions& o) {
   options.compression_enabled = o.compress;
   options.compression_level = std::clamp(o.level, 1, 9) - 1;
   options.confirm_compression = [] { return true; };
-  std::optional<std::filesystem::path> urt = link::prepare_sdb_upload(ctx, ctx.store.folder(), options);
+  std::optional<std::filesystem::path> urt =
+      link::prepare_sdb_upload(ctx, ctx.store.folder(), options);
   if (!urt) return kExitFailure;
   return run_upload_files(session, o, link::SenderKind::StaticDatabase, {*urt});
 }
@@ -291,7 +303,8 @@ int run_adb(const LinkOptions& o) {
   std::filesystem::create_directories(o.out_dir, ec);
   std::vector<std::filesystem::path> files;
   if (!link::CreateADBBINFilesToUpload(ctx, o.out_dir, {}, files)) return kExitFailure;
-  for (const char* name : {"ZqvADBDump.dbi", "ZqvE2PDump.dbi", link::kAdbUrtName, link::kKelvoUrtName})
+  for (const char* name :
+       {"ZqvADBDump.dbi", "ZqvE2PDump.dbi", link::kAdbUrtName, link::kKelvoUrtName})
     std::cout << (std::filesystem::path(o.out_dir) / name).string() << '\n';
   return kExitSuccess;
 }
@@ -303,7 +316,8 @@ void add_port_options(CLI::App& command, LinkOptions& o, bool line_options = tru
     command.add_option("--parity", o.parity, "none, even, odd, mark or space")
         ->check(CLI::IsMember({"none", "even", "odd", "mark", "space"}));
     command.add_option("--data-bits", o.data_bits, "4 to 8")->check(CLI::Range(4u, 8u));
-    command.add_option("--stop-bits", o.stop_bits, "1, 1.5 or 2")->check(CLI::IsMember({"1", "1.5", "2"}));
+    command.add_option("--stop-bits", o.stop_bits, "1, 1.5 or 2")
+        ->check(CLI::IsMember({"1", "1.5", "2"}));
   }
   command.add_option("--timeout", o.timeout, "Cancel the transfer after this many seconds");
   add_common_options(command, o.common);
@@ -314,33 +328,38 @@ void add_port_options(CLI::App& command, LinkOptions& o, bool line_options = tru
 void register_link_commands(CLI::App& app, int& exit_code) {
   auto o = std::make_shared<LinkOptions>();
 
-  CLI::App* upload = app.add_subcommand("upload", "Send a URT file (or a BIN image) to the receiver's loader");
+  CLI::App* upload =
+      app.add_subcommand("upload", "Send a URT file (or a BIN image) to the receiver's loader");
   upload->add_option("FILE", o->input, "URT file, or BIN image converted first")->required();
   upload->add_flag("--compress", o->compress, "Compress a BIN image (zlib) before converting it");
   upload->add_option("--level", o->level, "Compression level 1-9")->check(CLI::Range(1, 9));
   add_port_options(*upload, *o);
   upload->callback([o, &exit_code] { exit_code = run_upload(*o); });
 
-  CLI::App* adb_up = app.add_subcommand("upload-adb", "Upload a database as the receiver's active database");
+  CLI::App* adb_up =
+      app.add_subcommand("upload-adb", "Upload a database as the receiver's active database");
   adb_up->add_option("FILE", o->input, "Static database file (*.bin)")->required();
   add_port_options(*adb_up, *o);
   adb_up->callback([o, &exit_code] { exit_code = run_upload_adb(*o); });
 
-  CLI::App* sdb_up = app.add_subcommand("upload-sdb", "Upload a database as the receiver's static database");
+  CLI::App* sdb_up =
+      app.add_subcommand("upload-sdb", "Upload a database as the receiver's static database");
   sdb_up->add_option("FILE", o->input, "Static database file (*.bin)")->required();
   sdb_up->add_flag("--compress", o->compress, "Compress the image (zlib) before sending");
   sdb_up->add_option("--level", o->level, "Compression level 1-9")->check(CLI::Range(1, 9));
   add_port_options(*sdb_up, *o);
   sdb_up->callback([o, &exit_code] { exit_code = run_upload_sdb(*o); });
 
-  CLI::App* download = app.add_subcommand("download", "Receive the receiver's database (115200 baud, 8N1)");
+  CLI::App* download =
+      app.add_subcommand("download", "Receive the receiver's database (115200 baud, 8N1)");
   download->add_option("-o,--output", o->output, "Database file to write")->required();
   download->add_option("--to", o->to, "Layout to write: old (default) or new")
       ->check(CLI::IsMember({"old", "new"}));
   add_port_options(*download, *o, false);
   download->callback([o, &exit_code] { exit_code = run_download(*o); });
 
-  CLI::App* adb = app.add_subcommand("adb", "Build the active database and E2P images and their URT files");
+  CLI::App* adb =
+      app.add_subcommand("adb", "Build the active database and E2P images and their URT files");
   adb->add_option("FILE", o->input, "Static database file (*.bin)")->required();
   adb->add_option("--out-dir", o->out_dir, "Folder for the four files")->required();
   add_common_options(*adb, o->common);

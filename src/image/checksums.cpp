@@ -53,7 +53,8 @@ std::uint32_t multiply_modulo(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-std::uint32_t crc32_mpeg2_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t length_b) {
+std::uint32_t crc32_mpeg2_combine(std::uint32_t crc_a, std::uint32_t crc_b,
+                                  std::uint64_t length_b) {
   // Running the register over B from state s gives s * x^(8 length_b) xor (B from state 0);
   // crc_b is B from state 0xFFFFFFFF, so only the start states differ.
   std::uint32_t power = 1, base = 0x100;  // x^0 and x^8

@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kSourceName = "compressed_image.cpp";
 
 bool has_magic(ByteSpan file) {
-  return file.size() >= 4 && std::equal(std::begin(kContainerMagic), std::end(kContainerMagic), file.begin());
+  return file.size() >= 4 &&
+         std::equal(std::begin(kContainerMagic), std::end(kContainerMagic), file.begin());
 }
 
 void write_padded(ByteWriter& w, ByteSpan coded) {
@@ -177,7 +178,8 @@ std::optional<ContainerInfo> read_container_header(ByteSpan file, std::string* p
   };
   // Bin2Cod: the coded data at offset 20 begins with "akr." and its length matches.
   if (file.size() >= kBin2CodHeaderSize + 4 && fits(kBin2CodHeaderSize, load_u32_le(file, 12)) &&
-      std::equal(std::begin(kLzariPrefix), std::end(kLzariPrefix), file.begin() + kBin2CodHeaderSize)) {
+      std::equal(std::begin(kLzariPrefix), std::end(kLzariPrefix),
+                 file.begin() + kBin2CodHeaderSize)) {
     ContainerInfo info;
     info.type = CompressionType::Bin2Cod;
     info.uncompressed_length = load_u32_le(file, 4);
@@ -210,20 +212,22 @@ DecompressResult decompress_image(ByteSpan file, std::size_t max_uncompressed) {
   result.info = *info;
   ByteSpan coded = file.subspan(info->coded_offset, info->coded_length);
   ByteSpan padding = file.subspan(info->coded_offset + info->coded_length);
-  if (std::any_of(padding.begin(), padding.end(), [](std::uint8_t b) { return b != kPaddingByte; })) {
+  if (std::any_of(padding.begin(), padding.end(),
+                  [](std::uint8_t b) { return b != kPaddingByte; })) {
     result.problem = "the padding after the coded data is not made of \"z\" bytes";
     return result;
   }
   if (info->uncompressed_length > max_uncompressed) {
-    result.problem = format_text("the header's uncompressed length (%u bytes) is larger than %zu bytes",
-                                 info->uncompressed_length, max_uncompressed);
+    result.problem =
+        format_text("the header's uncompressed length (%u bytes) is larger than %zu bytes",
+                    info->uncompressed_length, max_uncompressed);
     return result;
   }
   if (info->type == CompressionType::Bin2Cod) {
     std::uint16_t coded_crc = crc16_arc(coded);
     if (info->coded_crc != coded_crc) {
-      result.problem = format_text(
-          "CRC-16 of the coded data is 0x%04X, the header says 0x%04X", coded_crc, info->coded_crc);
+      result.problem = format_text("CRC-16 of the coded data is 0x%04X, the header says 0x%04X",
+                                   coded_crc, info->coded_crc);
       return result;
     }
     LzariDecodeResult decoded = lzari_decode(coded, info->uncompressed_length);
@@ -233,8 +237,9 @@ DecompressResult decompress_image(ByteSpan file, std::size_t max_uncompressed) {
     }
     std::uint16_t data_crc = crc16_arc(decoded.data);
     if (info->data_crc != data_crc) {
-      result.problem = format_text(
-          "CRC-16 of the decompressed data is 0x%04X, the header says 0x%04X", data_crc, info->data_crc);
+      result.problem =
+          format_text("CRC-16 of the decompressed data is 0x%04X, the header says 0x%04X", data_crc,
+                      info->data_crc);
       return result;
     }
     result.data = std::move(decoded.data);
@@ -244,9 +249,10 @@ DecompressResult decompress_image(ByteSpan file, std::size_t max_uncompressed) {
   // uncompressed length; zlib checks the Adler-32 trailer itself. Deflate cannot expand
   // more than 1032 to 1, so a larger claim is refused before any memory is taken for it.
   if (info->uncompressed_length > 1032ull * info->coded_length + 1024) {
-    result.problem = format_text("the header's uncompressed length (%u bytes) is more than %u bytes of zlib "
-                                 "stream can hold",
-                                 info->uncompressed_length, info->coded_length);
+    result.problem = format_text(
+        "the header's uncompressed length (%u bytes) is more than %u bytes of zlib "
+        "stream can hold",
+        info->uncompressed_length, info->coded_length);
     return result;
   }
   Bytes out(info->uncompressed_length);
@@ -271,12 +277,14 @@ DecompressResult decompress_image(ByteSpan file, std::size_t max_uncompressed) {
   std::string zlib_message = stream.msg ? stream.msg : "";
   inflateEnd(&stream);
   if (err == Z_DATA_ERROR || err == Z_NEED_DICT || err == Z_STREAM_ERROR || err == Z_MEM_ERROR) {
-    result.problem = "the zlib stream is damaged" + (zlib_message.empty() ? "" : " (" + zlib_message + ")");
+    result.problem =
+        "the zlib stream is damaged" + (zlib_message.empty() ? "" : " (" + zlib_message + ")");
     return result;
   }
   if (total_out > info->uncompressed_length) {
-    result.problem = format_text("the zlib stream holds more than the header's uncompressed length (%u bytes)",
-                                 info->uncompressed_length);
+    result.problem =
+        format_text("the zlib stream holds more than the header's uncompressed length (%u bytes)",
+                    info->uncompressed_length);
     return result;
   }
   if (err != Z_STREAM_END) {
@@ -290,9 +298,9 @@ DecompressResult decompress_image(ByteSpan file, std::size_t max_uncompressed) {
     return result;
   }
   if (total_in != coded.size()) {
-    result.problem = format_text(
-        "the zlib stream ends after %llu bytes, the header's coded length is %u bytes",
-        static_cast<unsigned long long>(total_in), info->coded_length);
+    result.problem =
+        format_text("the zlib stream ends after %llu bytes, the header's coded length is %u bytes",
+                    static_cast<unsigned long long>(total_in), info->coded_length);
     return result;
   }
   result.data = std::move(out);

@@ -26,7 +26,8 @@ inline constexpr int kDefaultZlibLevel = 6;
 // The dialog's and the coders' message texts.
 inline constexpr const char* kCompressionCaption = "Compression";
 inline constexpr const char* kInputMissingMessage = "Binary file does not exist or invalid path.";
-inline constexpr const char* kInputEmptyMessage = "Binary file does not contains any data to compress.";
+inline constexpr const char* kInputEmptyMessage =
+    "Binary file does not contains any data to compress.";
 inline constexpr const char* kCompressionFailedMessage = "Compression failed.";
 inline constexpr const char* kCrcFailedMessage = "CRC calculation failed.";
 inline constexpr const char* kCodedCrcFailedMessage = "Compressed CRC calculation failed.";

@@ -12,7 +12,19 @@ namespace ostra::image {
 namespace {
 
 enum class Scope { Configuration, Image, Both };
-enum class Kind { Text, Name, Hex8, Hex16, Hex32, Version, PartitionKb, BlockSize, Bool, ImageType, Partition };
+enum class Kind {
+  Text,
+  Name,
+  Hex8,
+  Hex16,
+  Hex32,
+  Version,
+  PartitionKb,
+  BlockSize,
+  Bool,
+  ImageType,
+  Partition
+};
 
 struct KeyInfo {
   const char* key;
@@ -21,28 +33,17 @@ struct KeyInfo {
 };
 
 constexpr KeyInfo kKeys[] = {
-    {"name", Kind::Name, Scope::Configuration},
-    {"file", Kind::Name, Scope::Image},
-    {"type", Kind::ImageType, Scope::Image},
-    {"header-table-id", Kind::Hex8, Scope::Both},
-    {"block-table-id", Kind::Hex8, Scope::Both},
-    {"partition-kb", Kind::PartitionKb, Scope::Both},
-    {"block-size", Kind::BlockSize, Scope::Both},
-    {"dest", Kind::Partition, Scope::Both},
-    {"manufacture-id", Kind::Hex8, Scope::Both},
-    {"loader-text", Kind::Text, Scope::Both},
-    {"hardware", Kind::Version, Scope::Both},
-    {"software", Kind::Version, Scope::Both},
-    {"start", Kind::Hex32, Scope::Both},
-    {"end", Kind::Hex32, Scope::Both},
-    {"compressed", Kind::Bool, Scope::Both},
-    {"decompress-address", Kind::Hex32, Scope::Both},
-    {"resource-start", Kind::Hex32, Scope::Both},
-    {"resource-end", Kind::Hex32, Scope::Both},
-    {"sdb-start", Kind::Hex32, Scope::Both},
-    {"sdb-end", Kind::Hex32, Scope::Both},
-    {"adb-start", Kind::Hex32, Scope::Both},
-    {"adb-end", Kind::Hex32, Scope::Both},
+    {"name", Kind::Name, Scope::Configuration},   {"file", Kind::Name, Scope::Image},
+    {"type", Kind::ImageType, Scope::Image},      {"header-table-id", Kind::Hex8, Scope::Both},
+    {"block-table-id", Kind::Hex8, Scope::Both},  {"partition-kb", Kind::PartitionKb, Scope::Both},
+    {"block-size", Kind::BlockSize, Scope::Both}, {"dest", Kind::Partition, Scope::Both},
+    {"manufacture-id", Kind::Hex8, Scope::Both},  {"loader-text", Kind::Text, Scope::Both},
+    {"hardware", Kind::Version, Scope::Both},     {"software", Kind::Version, Scope::Both},
+    {"start", Kind::Hex32, Scope::Both},          {"end", Kind::Hex32, Scope::Both},
+    {"compressed", Kind::Bool, Scope::Both},      {"decompress-address", Kind::Hex32, Scope::Both},
+    {"resource-start", Kind::Hex32, Scope::Both}, {"resource-end", Kind::Hex32, Scope::Both},
+    {"sdb-start", Kind::Hex32, Scope::Both},      {"sdb-end", Kind::Hex32, Scope::Both},
+    {"adb-start", Kind::Hex32, Scope::Both},      {"adb-end", Kind::Hex32, Scope::Both},
 };
 
 const KeyInfo* key_info(std::string_view key) {
@@ -53,7 +54,8 @@ const KeyInfo* key_info(std::string_view key) {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -98,13 +100,15 @@ std::string check_value(const KeyInfo& k, std::string_view v) {
     }
     case Kind::BlockSize: {
       auto n = parse_decimal(v);
-      return n && *n >= 1 && *n <= 4095 ? "" : "expected a block size from 1 to 4095 (bytes, decimal)";
+      return n && *n >= 1 && *n <= 4095 ? ""
+                                        : "expected a block size from 1 to 4095 (bytes, decimal)";
     }
     case Kind::Bool:
       return parse_bool(v) ? "" : "expected yes or no";
     case Kind::ImageType:
-      return image_type_from_text(v) ? "" : "expected an image type: Database, Resource, Application, "
-                                              "EEPROM Data, FrontEnd SW or RCU Image";
+      return image_type_from_text(v) ? ""
+                                     : "expected an image type: Database, Resource, Application, "
+                                       "EEPROM Data, FrontEnd SW or RCU Image";
     case Kind::Partition:
       return partition_from_text(v) ? "" : "expected a destination partition name or its number";
   }
@@ -135,7 +139,8 @@ std::uint16_t default_destination(std::uint16_t image_type) {
 
 std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t max) {
   text = trim(text);
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
   if (text.empty() || text.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
@@ -225,7 +230,8 @@ EcfParseResult parse_ecf(std::string_view text) {
     c.name = *name;
     for (const EcfConfiguration& other : file.configurations) {
       if (&other == &c) break;
-      if (other.name == c.name) return fail(c.line, "the configuration name \"" + c.name + "\" is used twice");
+      if (other.name == c.name)
+        return fail(c.line, "the configuration name \"" + c.name + "\" is used twice");
     }
     for (const EcfImage& image : c.images) {
       if (!find_value(image.values, "file")) return fail(image.line, "an [image] needs a file");
@@ -317,7 +323,8 @@ UploadSettings upload_settings(const EcfConfiguration& configuration, const EcfI
   }
   d.start_address = hex("start", 0);
   d.end_address = hex("end", 0);
-  if (const std::string* v = value("compressed")) d.compressed = parse_bool(*v).value_or(false) ? 1 : 0;
+  if (const std::string* v = value("compressed"))
+    d.compressed = parse_bool(*v).value_or(false) ? 1 : 0;
   d.decompress_address = hex("decompress-address", 0);
   d.resource_start = hex("resource-start", 0);
   d.resource_end = hex("resource-end", 0);
@@ -329,7 +336,8 @@ UploadSettings upload_settings(const EcfConfiguration& configuration, const EcfI
 }
 
 std::optional<UploadSettings> ReadUploadSettingsFromCfgFile(const std::filesystem::path& path,
-                                                            std::size_t configuration, std::size_t image,
+                                                            std::size_t configuration,
+                                                            std::size_t image,
                                                             std::string* problem) {
   EcfParseResult r = read_ecf_file(path);
   auto fail = [&](std::string text) -> std::optional<UploadSettings> {
@@ -345,7 +353,8 @@ std::optional<UploadSettings> ReadUploadSettingsFromCfgFile(const std::filesyste
   return upload_settings(c, c.images[image]);
 }
 
-std::filesystem::path resolve_image_file(const std::filesystem::path& ecf_path, const std::string& file) {
+std::filesystem::path resolve_image_file(const std::filesystem::path& ecf_path,
+                                         const std::string& file) {
   std::filesystem::path p(file);
   if (p.is_absolute()) return p;
   return ecf_path.parent_path() / p;

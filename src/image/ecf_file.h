@@ -85,7 +85,8 @@ std::optional<UploadSettings> ReadUploadSettingsFromCfgFile(const std::filesyste
                                                             std::string* problem = nullptr);
 
 // An image's file name resolved against the configuration file's folder when relative.
-std::filesystem::path resolve_image_file(const std::filesystem::path& ecf_path, const std::string& file);
+std::filesystem::path resolve_image_file(const std::filesystem::path& ecf_path,
+                                         const std::string& file);
 
 // Number parsing shared with the command line: hexadecimal with an optional "0x"
 // (addresses, IDs, versions), a MAJOR.MINOR pair of hexadecimal numbers.

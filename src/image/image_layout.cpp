@@ -58,7 +58,8 @@ bool image_fits_area(std::uint64_t image_size, std::uint16_t image_type, std::ui
 LayoutCheck validate_single_image(const SingleImageFields& f) {
   if (f.loader_text.empty()) return {"Enter Loader Text", LayoutField::LoaderText};
   if (!f.manufacture_id) return {"Enter Manufacture ID", LayoutField::ManufactureId};
-  if (missing(f.start_address)) return {"You should enter start address.", LayoutField::StartAddress};
+  if (missing(f.start_address))
+    return {"You should enter start address.", LayoutField::StartAddress};
   if (missing(f.end_address)) return {"You should enter End address.", LayoutField::EndAddress};
   if (f.image_file.empty()) return {"Enter Image file", LayoutField::ImageFile};
   std::optional<std::uint64_t> size = openable_size(f.image_file);

@@ -1,29 +1,29 @@
 // LZSS with adaptive arithmetic coding after the published LZARI scheme by Haruhiko
-// Okumura (1989), in the form the receiver's decoder expects. The state lives in a struct per call, so
-// coders can run side by side.
+// Okumura (1989), in the form the receiver's decoder expects. The state lives in a struct per call,
+// so coders can run side by side.
 #include "image/lzari.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace ostra::image {
 
 namespace {
 
-constexpr int N = 4096;          // ring buffer size
-constexpr int F = 60;            // look-ahead, longest match
-constexpr int kThreshold = 2;    // matches of at most this length are coded as literals
-constexpr int kNil = N;          // tree index for "no node"
+constexpr int N = 4096;        // ring buffer size
+constexpr int F = 60;          // look-ahead, longest match
+constexpr int kThreshold = 2;  // matches of at most this length are coded as literals
+constexpr int kNil = N;        // tree index for "no node"
 constexpr int kCharCount = 256 - kThreshold + F;  // 314 symbols: literals and lengths 3..60
 
-constexpr std::uint32_t Q1 = 1u << 15;  // 0x8000
-constexpr std::uint32_t Q2 = 2 * Q1;    // 0x10000
-constexpr std::uint32_t Q3 = 3 * Q1;    // 0x18000
-constexpr std::uint32_t Q4 = 4 * Q1;    // 0x20000
+constexpr std::uint32_t Q1 = 1u << 15;     // 0x8000
+constexpr std::uint32_t Q2 = 2 * Q1;       // 0x10000
+constexpr std::uint32_t Q3 = 3 * Q1;       // 0x18000
+constexpr std::uint32_t Q4 = 4 * Q1;       // 0x20000
 constexpr std::uint32_t kMaxCum = Q1 - 1;  // 32767
 
 // The adaptive symbol model and the static position model, shared by both directions.
@@ -388,9 +388,8 @@ struct Decoder {
   // The symbol's character, or -1 for damaged data.
   int decode_char() {
     std::uint32_t range = high - low;
-    int sym = model.search_sym(
-        static_cast<std::uint32_t>((static_cast<std::uint64_t>(value - low + 1) * model.sym_cum[0] - 1) /
-                                   range));
+    int sym = model.search_sym(static_cast<std::uint32_t>(
+        (static_cast<std::uint64_t>(value - low + 1) * model.sym_cum[0] - 1) / range));
     high = low + (range * model.sym_cum[sym - 1]) / model.sym_cum[0];
     low += (range * model.sym_cum[sym]) / model.sym_cum[0];
     if (value < low || value >= high) return -1;
@@ -439,7 +438,8 @@ LzariDecodeResult lzari_decode(ByteSpan coded, std::size_t length) {
   for (int i = 0; i < N - F; ++i) text[i] = ' ';
   int r = N - F;
   Bytes out;
-  out.reserve(std::min<std::size_t>(length, 64 * coded.size() + 4096));  // grows as decoding proves it
+  out.reserve(
+      std::min<std::size_t>(length, 64 * coded.size() + 4096));  // grows as decoding proves it
   const char* damaged = "the coded data is damaged";
   while (out.size() < length) {
     int c = d.decode_char();

@@ -20,7 +20,7 @@ inline constexpr char kLzariPrefix[4] = {'a', 'k', 'r', '.'};
 std::optional<std::size_t> lzari_encode(ByteSpan source, MutableByteSpan destination);
 
 struct LzariDecodeResult {
-  Bytes data;         // the decoded bytes when problem is empty
+  Bytes data;           // the decoded bytes when problem is empty
   std::string problem;  // why the coded data cannot be decoded
 };
 

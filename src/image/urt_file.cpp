@@ -19,7 +19,8 @@ std::string lower(std::string_view s) {
 }
 
 template <std::size_t Size>
-std::optional<std::uint16_t> list_entry(const std::array<const char*, Size>& names, std::string_view text) {
+std::optional<std::uint16_t> list_entry(const std::array<const char*, Size>& names,
+                                        std::string_view text) {
   for (std::size_t i = 0; i < names.size(); ++i)
     if (lower(names[i]) == lower(text)) return static_cast<std::uint16_t>(i);
   unsigned value = 0;
@@ -62,7 +63,9 @@ std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
 class TemporaryFiles {
  public:
   explicit TemporaryFiles(const std::filesystem::path& folder)
-      : bin(folder / kTmpBinName), header(folder / kTmpHeaderName), section(folder / kTmpSectionName) {}
+      : bin(folder / kTmpBinName),
+        header(folder / kTmpHeaderName),
+        section(folder / kTmpSectionName) {}
   ~TemporaryFiles() {
     remove_file_quietly(bin);
     remove_file_quietly(header);
@@ -105,8 +108,9 @@ std::optional<Bytes> assemble(ByteSpan header, ByteSpan section, std::size_t ima
 
 // Steps 3 to 7 over the prepared copy in TmpBin.btf.
 int partition_and_assemble(const UrtParameters& parameters, const TemporaryFiles& tmp,
-                           const std::filesystem::path& urt_path, const ImageDescription& description,
-                           std::uint32_t start_address, std::uint32_t end_address) {
+                           const std::filesystem::path& urt_path,
+                           const ImageDescription& description, std::uint32_t start_address,
+                           std::uint32_t end_address) {
   if (parameters.partition_size == 0 || parameters.block_size == 0) return kUrtWriteFailed;
   // 3. Read the prepared copy.
   std::optional<Bytes> data = read_file(tmp.bin);
@@ -141,7 +145,8 @@ std::string image_type_text(unsigned type) {
 }
 
 std::string partition_text(unsigned partition) {
-  return partition < kPartitionNames.size() ? kPartitionNames[partition] : std::to_string(partition);
+  return partition < kPartitionNames.size() ? kPartitionNames[partition]
+                                            : std::to_string(partition);
 }
 
 UrtParameters SetUrtParameters(std::uint8_t header_table_id, std::uint8_t block_table_id,
@@ -171,7 +176,8 @@ std::optional<PreparedImage> prepare_image(Bytes image, const UrtParameters& par
   const std::int64_t area = std::int64_t{d.end_address} - std::int64_t{d.start_address};
   auto pad_to = [&](std::int64_t length) {
     if (length > static_cast<std::int64_t>(kMaxPreparedImage)) return false;
-    if (length > static_cast<std::int64_t>(image.size())) image.resize(static_cast<std::size_t>(length), 0xFF);
+    if (length > static_cast<std::int64_t>(image.size()))
+      image.resize(static_cast<std::size_t>(length), 0xFF);
     return true;
   };
   const std::uint8_t signature = d.compressed ? 0xAC : 0xAB;
@@ -221,7 +227,8 @@ std::optional<PreparedImage> prepare_image(Bytes image, const UrtParameters& par
 Bytes build_header_payload(const PreparedImage& image, const UrtParameters& parameters,
                            const ImageDescription& d) {
   const std::size_t size = image.data.size();
-  const std::size_t partitions = parameters.partition_size ? ceil_div(size, parameters.partition_size) : 0;
+  const std::size_t partitions =
+      parameters.partition_size ? ceil_div(size, parameters.partition_size) : 0;
   std::string text = d.loader_text.substr(0, 15);
   const DateTime& t = parameters.generated;
   ByteWriter w(36 + text.size() + 14 * partitions);
@@ -264,10 +271,12 @@ Bytes build_header_payload(const PreparedImage& image, const UrtParameters& para
 }
 
 Bytes build_section(ByteSpan image, const UrtParameters& parameters) {
-  ByteWriter w(image.size() + 12 * (image.size() / std::max<std::size_t>(parameters.block_size, 1) + 1));
+  ByteWriter w(image.size() +
+               12 * (image.size() / std::max<std::size_t>(parameters.block_size, 1) + 1));
   if (parameters.partition_size == 0 || parameters.block_size == 0) return w.take();
   std::size_t partition = 0;
-  for (std::size_t offset = 0; offset < image.size(); offset += parameters.partition_size, ++partition) {
+  for (std::size_t offset = 0; offset < image.size();
+       offset += parameters.partition_size, ++partition) {
     std::size_t length = std::min<std::size_t>(parameters.partition_size, image.size() - offset);
     std::size_t block = 0;
     for (std::size_t at = 0; at < length; at += parameters.block_size, ++block) {
@@ -292,7 +301,8 @@ void append_packet(Bytes& out, ByteSpan payload) {
   out.push_back(static_cast<std::uint8_t>(length));
   out.insert(out.end(), payload.begin(), payload.end());
   std::uint32_t sum = byte_sum32(payload);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(sum >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(sum >> shift));
   out.push_back(0x03);
 }
 
@@ -326,9 +336,10 @@ int GenerateMultiImageUrtFile(const UrtParameters& parameters, Messenger& messag
   for (const MultiImageEntry* e : {&application, &resource, &static_database})
     if (e->chosen) chosen.push_back(e);
   if (chosen.empty()) return kUrtWriteFailed;
-  std::stable_sort(chosen.begin(), chosen.end(), [](const MultiImageEntry* a, const MultiImageEntry* b) {
-    return a->description.start_address < b->description.start_address;
-  });
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [](const MultiImageEntry* a, const MultiImageEntry* b) {
+                     return a->description.start_address < b->description.start_address;
+                   });
   TemporaryFiles tmp(parameters.temporary_folder);
   Bytes combined;
   const std::uint32_t base = chosen.front()->description.start_address;

@@ -47,8 +47,8 @@ struct UrtParameters {
   std::uint8_t header_flag = 0;
   std::uint8_t info_block_flag = 0;
   std::uint8_t address_group_flag = 0;
-  DateTime generated;                         // date and time written into the file
-  std::filesystem::path temporary_folder;     // where TmpBin.btf and its siblings live
+  DateTime generated;                      // date and time written into the file
+  std::filesystem::path temporary_folder;  // where TmpBin.btf and its siblings live
 };
 
 // SetUrtParameters: the partition size in KB is multiplied by 1024 and kept in 16 bits

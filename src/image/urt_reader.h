@@ -39,11 +39,11 @@ struct UrtHeader {
 };
 
 struct UrtBlock {
-  std::uint32_t packet = 0;       // packet number, the header packet being 0
-  std::size_t file_offset = 0;    // where the packet starts in the file
+  std::uint32_t packet = 0;     // packet number, the header packet being 0
+  std::size_t file_offset = 0;  // where the packet starts in the file
   std::uint8_t table_id = 0;
   std::uint16_t length_field = 0;
-  std::uint32_t offset = 0;       // within the partition, 18 bits
+  std::uint32_t offset = 0;  // within the partition, 18 bits
   std::uint32_t partition = 0;
   std::uint8_t number = 0;
   std::uint16_t data_length = 0;  // D, 12 bits as written

@@ -67,8 +67,8 @@ void write_carrier(const Database& db, const CarrierRecord& c, std::uint32_t fir
   set_bits(e2, 14, 22, c.service_count);
   set_bits(e2, 23, 30, c.satellite_index);
   set_bit(e2, 31, true);
-  std::uint8_t lnb = c.satellite_index < db.satellites.size() ? db.satellites[c.satellite_index].lnb_index
-                                                              : 0x7F;
+  std::uint8_t lnb =
+      c.satellite_index < db.satellites.size() ? db.satellites[c.satellite_index].lnb_index : 0x7F;
   set_bits(e3, 0, 6, lnb);
   e3 |= ones(7, 13);
   set_bits(e3, 15, 17, c.fec);
@@ -153,8 +153,9 @@ void write_satellite(const SatelliteRecord* s, std::size_t index, int product_ty
 std::string check_adb_limits(const Database& db, int product_type) {
   std::size_t lnb_limit = lnb_slots(product_type);
   if (db.lnbs.size() > lnb_limit)
-    return format_text("Upload as ADB process failed.\nLNB record count exceeds the limit %zu [ %zu ]",
-                       lnb_limit, db.lnbs.size());
+    return format_text(
+        "Upload as ADB process failed.\nLNB record count exceeds the limit %zu [ %zu ]", lnb_limit,
+        db.lnbs.size());
   std::size_t sat_limit = satellite_limit(product_type);
   if (db.satellites.size() > sat_limit)
     return format_text(
@@ -224,9 +225,11 @@ void write_e2p_image(const Database& db, int product_type, std::uint32_t carrier
   std::uint32_t k[7];
   for (int i = 0; i < 7; ++i) k[i] = fresh ? 0 : load_u32_le(e2p, kKelvoOffset + 4 * i);
   set_bits(k[0], 0, 12, v);
-  set_bits(k[0], 19, 31, product_type == 2 ? carrier_entries : static_cast<std::uint32_t>(db.carriers.size()));
+  set_bits(k[0], 19, 31,
+           product_type == 2 ? carrier_entries : static_cast<std::uint32_t>(db.carriers.size()));
   set_bits(k[1], 17, 22, lnb_slots(product_type));
-  set_bits(k[1], 23, 30, product_type == 2 ? 64u : static_cast<std::uint32_t>(db.satellites.size()));
+  set_bits(k[1], 23, 30,
+           product_type == 2 ? 64u : static_cast<std::uint32_t>(db.satellites.size()));
   if (fresh) {
     set_bits(k[0], 13, 16, 0);
     set_bit(k[0], 18, false);
@@ -246,7 +249,8 @@ void write_e2p_image(const Database& db, int product_type, std::uint32_t carrier
         std::size_t carrier = 0;
         for (std::size_t s = 0; s < db.satellites.size(); ++s) {
           std::uint32_t services = 0;
-          for (unsigned i = 0; i < db.satellites[s].carrier_count && carrier < db.carriers.size(); ++i)
+          for (unsigned i = 0; i < db.satellites[s].carrier_count && carrier < db.carriers.size();
+               ++i)
             services += db.carriers[carrier++].service_count;
           if (services > 0) {
             set_bits(k[6], 20, 26, static_cast<std::uint32_t>(s));
@@ -299,10 +303,17 @@ std::optional<ParsedImages> parse_adb_images(ByteSpan adb, ByteSpan e2p, int pro
     r.present = true;
     if (product_type == 2) {
       switch (r.high_frequency) {
-        case 10600: r.lnb_type = 0; break;
-        case 10700: r.lnb_type = 1; break;
-        case 10750: r.lnb_type = 2; break;
-        default: r.lnb_type = 3;
+        case 10600:
+          r.lnb_type = 0;
+          break;
+        case 10700:
+          r.lnb_type = 1;
+          break;
+        case 10750:
+          r.lnb_type = 2;
+          break;
+        default:
+          r.lnb_type = 3;
       }
     } else if (r.low_frequency == 5150 && r.high_frequency == 5150) {
       r.lnb_type = 0;
@@ -384,7 +395,8 @@ std::optional<ParsedImages> parse_adb_images(ByteSpan adb, ByteSpan e2p, int pro
   if (counted != db.carriers.size()) {
     for (auto& s : db.satellites) s.carrier_count = 0;
     for (const auto& c : db.carriers)
-      if (c.satellite_index < db.satellites.size()) ++db.satellites[c.satellite_index].carrier_count;
+      if (c.satellite_index < db.satellites.size())
+        ++db.satellites[c.satellite_index].carrier_count;
   }
 
   for (std::size_t i = 0; i < v; ++i) {
@@ -421,8 +433,10 @@ std::optional<ParsedImages> parse_adb_images(ByteSpan adb, ByteSpan e2p, int pro
     bool sound = true;
     for (std::size_t i = 0; i < v; ++i) {
       std::uint16_t entry = load_u16_le(adb, kOslOffset + 4 + 2 * i);
-      if (entry >= v || seen[entry]) sound = false;
-      else seen[entry] = true;
+      if (entry >= v || seen[entry])
+        sound = false;
+      else
+        seen[entry] = true;
       db.osl.push_back(entry);
     }
     if (!sound) {  // a damaged channel order: keep the services in their own order

@@ -85,7 +85,8 @@ bool CreateADBBINFilesToUpload(DatabaseContext& context, const std::filesystem::
   adb_desc.software_major = identity.software_major;
   adb_desc.software_minor = identity.software_minor;
   auto params = image::SetUrtParameters(0xF1, 0xF2, 32, 2048, 0, 0, 0, folder);
-  if (image::GenerateUrtFile(params, adb_path, folder / kAdbUrtName, adb_desc) != image::kUrtSuccess) {
+  if (image::GenerateUrtFile(params, adb_path, folder / kAdbUrtName, adb_desc) !=
+      image::kUrtSuccess) {
     context.messages.error("ADB info. urt generation failed.");
     return false;
   }
@@ -96,7 +97,8 @@ bool CreateADBBINFilesToUpload(DatabaseContext& context, const std::filesystem::
   e2p_desc.start_address = 0;
   e2p_desc.end_address = kE2pImageSize;
   params = image::SetUrtParameters(0xF1, 0xF2, 32, 2048, 0, 0, 0, folder);
-  if (image::GenerateUrtFile(params, e2p_path, folder / kKelvoUrtName, e2p_desc) != image::kUrtSuccess) {
+  if (image::GenerateUrtFile(params, e2p_path, folder / kKelvoUrtName, e2p_desc) !=
+      image::kUrtSuccess) {
     remove_file_quietly(folder / kAdbUrtName);
     context.messages.error("Kelvo Info. urt generation failed.");
     return false;
@@ -157,14 +159,16 @@ std::optional<std::filesystem::path> prepare_sdb_upload(DatabaseContext& context
   }
   std::filesystem::path image_path = bin_path;
   if (options.compression_enabled) {
-    bool yes = options.confirm_compression ? options.confirm_compression()
-                                           : context.messages.ask("Do you want to compress the image");
+    bool yes = options.confirm_compression
+                   ? options.confirm_compression()
+                   : context.messages.ask("Do you want to compress the image");
     if (yes) {
       std::optional<Bytes> bin = read_file(bin_path);
       image::CompressResult packed =
           bin ? image::compress_image(*bin,
-                                      options.compression_type == 1 ? image::CompressionType::Bin2Cod
-                                                                    : image::CompressionType::Zlib,
+                                      options.compression_type == 1
+                                          ? image::CompressionType::Bin2Cod
+                                          : image::CompressionType::Zlib,
                                       options.compression_level + 1)
               : image::CompressResult{{}, image::kInputMissingMessage};
       if (!packed.ok() || !write_file(folder / kCompressedBinName, packed.file)) {

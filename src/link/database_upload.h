@@ -42,8 +42,8 @@ bool CreateADBBINFilesToUpload(DatabaseContext& context, const std::filesystem::
                                std::vector<std::filesystem::path>& upload_list);
 
 // The static database upload's size by the receiver's formula.
-std::uint64_t sdb_upload_size(std::uint64_t lnbs, std::uint64_t satellites,
-                              std::uint64_t carriers, std::uint64_t services);
+std::uint64_t sdb_upload_size(std::uint64_t lnbs, std::uint64_t satellites, std::uint64_t carriers,
+                              std::uint64_t services);
 
 struct SdbUploadOptions {
   bool compression_enabled = false;  // the settings' "Compressed Image"

@@ -9,8 +9,12 @@ namespace ostra::link {
 Downloader::Downloader(ExchangeFlags& flags, SerialLine& line, std::function<void()> purge_input,
                        std::filesystem::path working_folder, Messenger& messages,
                        DownloadEvents& events)
-    : flags_(flags), line_(line), purge_(std::move(purge_input)), folder_(std::move(working_folder)),
-      messages_(messages), events_(events) {}
+    : flags_(flags),
+      line_(line),
+      purge_(std::move(purge_input)),
+      folder_(std::move(working_folder)),
+      messages_(messages),
+      events_(events) {}
 
 unsigned Downloader::retries() const {
   std::lock_guard lock(mutex_);
@@ -107,8 +111,8 @@ void Downloader::end_packet() {
   }
   ++packets_received_;
   if (total_packets_ > 0)
-    events_.progress(static_cast<unsigned>(std::min<std::uint64_t>(
-        100, std::uint64_t{packets_received_} * 100 / total_packets_)));
+    events_.progress(static_cast<unsigned>(
+        std::min<std::uint64_t>(100, std::uint64_t{packets_received_} * 100 / total_packets_)));
   packet_.clear();
   ready_ = true;
 }
@@ -140,7 +144,14 @@ PollResult Downloader::poll(TimePoint now) {
     phase_ = Phase::Receiving;
     deadline_ = now + kRequestTimeout;
   }
-  // Receiving.
+  // Receiving. Four seconds without a finished packet, even one stuck half-way: the
+  // last request goes out again.
+  if (!ready_ && !resend_ && now >= deadline_) {
+    if (last_request_enq_)
+      ready_ = true;
+    else
+      resend_ = true;
+  }
   if (ready_) {
     if (purge_) purge_();
     send(kEnq);
@@ -156,13 +167,6 @@ PollResult Downloader::poll(TimePoint now) {
     in_packet_ = false;
     last_request_enq_ = false;
     deadline_ = now + kRequestTimeout;
-  } else if (now >= deadline_) {
-    // Four seconds without a finished packet, even one stuck half-way: ask again.
-    if (last_request_enq_)
-      ready_ = true;
-    else
-      resend_ = true;
-    return {false, false, now};
   }
   if (total_image_ != 0 && image_.size() >= total_image_) return image_complete(now);
   return {false, false, deadline_};

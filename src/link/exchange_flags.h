@@ -21,7 +21,7 @@ class ExchangeFlags {
   std::atomic<bool> ready{false};
   std::atomic<bool> resend{false};
   std::atomic<bool> cancel{false};
-  std::atomic<bool> sending{false};  // the upload window's worker is waking or sending
+  std::atomic<bool> sending{false};    // the upload window's worker is waking or sending
   std::atomic<bool> line_lost{false};  // the device went away; cancel is set too
   std::atomic<std::uint32_t> total_packets{0};
   std::atomic<std::uint32_t> packets_sent{0};

@@ -32,8 +32,17 @@ std::string upload_log_text(ByteSpan bytes) {
   text.reserve(bytes.size());
   for (std::uint8_t b : bytes) {
     switch (b) {
-      case 0x00: case 0x04: case 0x05: case 0x06: case 0x07: case 0x11:
-      case 0x13: case 0x15: case 0x17: case 0x91: case 0x99:
+      case 0x00:
+      case 0x04:
+      case 0x05:
+      case 0x06:
+      case 0x07:
+      case 0x11:
+      case 0x13:
+      case 0x15:
+      case 0x17:
+      case 0x91:
+      case 0x99:
         text.push_back(' ');
         break;
       default:

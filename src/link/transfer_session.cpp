@@ -55,9 +55,10 @@ bool TransferSession::start_upload(SenderKind kind, std::vector<std::filesystem:
   if (!port_) return false;
   sender_ = std::make_unique<UrtSender>(kind, flags_, *port_, std::move(files), messages_, events,
                                         wake_gap_);
-  auto handler = kind == SenderKind::UploadWindow
-                     ? SerialPort::ReceiveHandler([this](ByteSpan b) { scan_upload_window(flags_, b); })
-                     : SerialPort::ReceiveHandler([this](ByteSpan b) { scan_handshake(flags_, b); });
+  auto handler =
+      kind == SenderKind::UploadWindow
+          ? SerialPort::ReceiveHandler([this](ByteSpan b) { scan_upload_window(flags_, b); })
+          : SerialPort::ReceiveHandler([this](ByteSpan b) { scan_handshake(flags_, b); });
   return start(std::move(handler), [this](TimePoint now) { return sender_->poll(now); });
 }
 

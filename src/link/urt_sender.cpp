@@ -20,8 +20,8 @@ PacketAt packet_at(ByteSpan file, std::size_t offset) {
   PacketAt p;
   if (offset + 4 > file.size() || file[offset] != kPacketStart) return p;
   p.start_ok = true;
-  std::size_t length = (std::size_t{file[offset + 1]} << 16) | (std::size_t{file[offset + 2]} << 8) |
-                       file[offset + 3];
+  std::size_t length = (std::size_t{file[offset + 1]} << 16) |
+                       (std::size_t{file[offset + 2]} << 8) | file[offset + 3];
   p.size = length + 9;
   p.complete = p.size <= file.size() - offset;
   return p;
@@ -56,8 +56,13 @@ std::string upload_completed_text(SenderKind kind, std::size_t file) {
 UrtSender::UrtSender(SenderKind kind, ExchangeFlags& flags, SerialLine& line,
                      std::vector<std::filesystem::path> files, Messenger& messages,
                      SenderEvents& events, std::chrono::microseconds wake_gap)
-    : kind_(kind), flags_(flags), line_(line), files_(std::move(files)), messages_(messages),
-      events_(events), wake_gap_(wake_gap) {
+    : kind_(kind),
+      flags_(flags),
+      line_(line),
+      files_(std::move(files)),
+      messages_(messages),
+      events_(events),
+      wake_gap_(wake_gap) {
   if (kind_ == SenderKind::ActiveDatabase) wake_gap_ = kAdbWakeGap;
 }
 
@@ -154,7 +159,8 @@ PollResult UrtSender::poll(TimePoint now) {
       return finish(false);
     }
     data_ = std::move(*data);
-    if (data_.size() < 6 || data_[0] != 'M' || data_[1] != 'Z') return back_to_waking(now, kReportBadMagic);
+    if (data_.size() < 6 || data_[0] != 'M' || data_[1] != 'Z')
+      return back_to_waking(now, kReportBadMagic);
     total_ = load_u32_be(data_, 2);
     flags_.total_packets = total_;
     flags_.packets_sent = 0;
@@ -181,13 +187,14 @@ PollResult UrtSender::poll(TimePoint now) {
     held_.assign(data_.begin() + static_cast<std::ptrdiff_t>(offset_),
                  data_.begin() + static_cast<std::ptrdiff_t>(offset_ + p.size));
     offset_ += p.size;
+    // Ready is cleared before the packet goes out: a loader that answers faster than
+    // this thread runs on would otherwise have its 0x05 ignored and the exchange stall.
+    flags_.ready = false;
     send(held_);
     if (held_.back() != kPacketEnd) {
       flags_.started = false;
-      flags_.ready = false;
       return back_to_waking(now, kReportBadPacketEnd);
     }
-    flags_.ready = false;
     std::uint32_t sent = flags_.packets_sent + 1;
     flags_.packets_sent = sent;
     events_.progress(sent, total_);

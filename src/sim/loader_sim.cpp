@@ -18,7 +18,8 @@ std::optional<std::uint32_t> packets_of_header(ByteSpan payload) {
   if (payload.size() < 9) return std::nullopt;
   std::size_t t = payload[8] & 0x0F;
   if (payload.size() < 32 + t) return std::nullopt;
-  std::uint32_t partitions = (std::uint32_t{payload[29 + t]} << 16) | (payload[30 + t] << 8) | payload[31 + t];
+  std::uint32_t partitions =
+      (std::uint32_t{payload[29 + t]} << 16) | (payload[30 + t] << 8) | payload[31 + t];
   if (payload.size() < 32 + t + 14 * std::size_t{partitions}) return std::nullopt;
   std::uint32_t total = 1;
   for (std::uint32_t p = 0; p < partitions; ++p) total += payload[32 + t + 14 * p + 4];
@@ -45,7 +46,8 @@ std::vector<Bytes> download_packets(ByteSpan data) {
   if (!urt) return packets;
   std::size_t at = 6;
   while (at + 4 <= urt->size()) {
-    std::size_t size = ((std::size_t{(*urt)[at + 1]} << 16) | ((*urt)[at + 2] << 8) | (*urt)[at + 3]) + 9;
+    std::size_t size =
+        ((std::size_t{(*urt)[at + 1]} << 16) | ((*urt)[at + 2] << 8) | (*urt)[at + 3]) + 9;
     packets.emplace_back(urt->begin() + static_cast<std::ptrdiff_t>(at),
                          urt->begin() + static_cast<std::ptrdiff_t>(at + size));
     at += size;
@@ -115,7 +117,8 @@ void LoaderSim::handle_upload_byte(std::uint8_t b) {
     return;
   }
   packet_.push_back(b);
-  if (packet_.size() == 4) packet_need_ = ((std::size_t{packet_[1]} << 16) | (packet_[2] << 8) | packet_[3]) + 9;
+  if (packet_.size() == 4)
+    packet_need_ = ((std::size_t{packet_[1]} << 16) | (packet_[2] << 8) | packet_[3]) + 9;
   if (packet_need_ != 0 && packet_.size() == packet_need_) finish_packet();
 }
 
@@ -125,12 +128,15 @@ void LoaderSim::finish_packet() {
   packet_need_ = 0;
   const std::size_t length = packet.size() - 9;
   ByteSpan payload(packet.data() + 4, length);
-  bool good = packet.back() == kEnd && image::byte_sum32(payload) == load_u32_be(packet, 4 + length);
+  bool good =
+      packet.back() == kEnd && image::byte_sum32(payload) == load_u32_be(packet, 4 + length);
   if (good && packets_.empty()) {
-    std::optional<std::uint32_t> total = payload.empty() || payload[0] != 0xF1 ? std::nullopt
-                                                                                : packets_of_header(payload);
-    if (!total) good = false;
-    else expected_packets_ = *total;
+    std::optional<std::uint32_t> total =
+        payload.empty() || payload[0] != 0xF1 ? std::nullopt : packets_of_header(payload);
+    if (!total)
+      good = false;
+    else
+      expected_packets_ = *total;
   }
   if (!good) {
     send({kNak});
@@ -199,9 +205,13 @@ void LoaderSim::handle_download_byte(std::uint8_t b, SimTime now) {
     return;
   }
   if (b != kEnq && b != kNak) return;
-  ++requests_seen_;
-  if (faults_.silent_every && requests_seen_ % faults_.silent_every == 0) return;
   const auto& packets = download_images_[image_];
+  // Silence only where the PC's four-second repeat can bring the exchange back: a
+  // request for a packet. The request for the next image starts it without a repeat.
+  if (b == kNak || next_packet_ < packets.size()) {
+    ++requests_seen_;
+    if (faults_.silent_every && requests_seen_ % faults_.silent_every == 0) return;
+  }
   if (b == kNak) {
     if (next_packet_ > 0) send_packet(true);
     return;

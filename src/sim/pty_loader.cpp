@@ -84,7 +84,8 @@ int run_pty_loader(const PtyLoaderOptions& options) {
   int signal_fd = ::signalfd(-1, &signals, SFD_CLOEXEC);
 
   LinePacer pacer(options.baud);
-  LoaderSim loader([&](ByteSpan b) {
+  LoaderSim loader(
+      [&](ByteSpan b) {
         pacer.pass(b.size());
         write_all(master, b);
       },
@@ -114,10 +115,11 @@ int run_pty_loader(const PtyLoaderOptions& options) {
     if (!held_adb.empty() && !held_e2p.empty()) loader.set_download_images(held_adb, held_e2p);
   };
 
-  const auto stop_at = options.exit_after > 0
-                           ? SimClock::now() + std::chrono::milliseconds(
-                                                   static_cast<std::int64_t>(options.exit_after * 1000))
-                           : SimTime::max();
+  const auto stop_at =
+      options.exit_after > 0
+          ? SimClock::now() +
+                std::chrono::milliseconds(static_cast<std::int64_t>(options.exit_after * 1000))
+          : SimTime::max();
   std::uint8_t buffer[4096];
   for (;;) {
     auto now = SimClock::now();

@@ -16,9 +16,9 @@ struct PtyLoaderOptions {
   std::filesystem::path store_dir;  // where received images are kept (empty: nowhere)
   std::filesystem::path adb_file;   // images to serve for downloads
   std::filesystem::path e2p_file;
-  unsigned baud = 0;                // 0: no pacing
+  unsigned baud = 0;  // 0: no pacing
   SimFaults faults;
-  double exit_after = 0;            // seconds; 0 runs until SIGINT or SIGTERM
+  double exit_after = 0;  // seconds; 0 runs until SIGINT or SIGTERM
 };
 
 // Runs until SIGINT/SIGTERM (or the time limit); returns the exit code.

@@ -45,7 +45,9 @@ class Cli : public testing::Test {
     return r;
   }
 
-  void put(const std::string& name, const Bytes& data) const { ASSERT_TRUE(write_file(path(name), data)); }
+  void put(const std::string& name, const Bytes& data) const {
+    ASSERT_TRUE(write_file(path(name), data));
+  }
   Bytes get(const std::string& name) const { return read_file(path(name)).value_or(Bytes{}); }
 };
 
@@ -120,15 +122,20 @@ TEST_F(Cli, UrtSingleImagePassesVerifyAndExtractGivesThePreparedImageBack) {
   };
   const Case cases[] = {
       {kSingle, 2, 1, 0, 0, 32, 2048},
-      {std::string(kSingle) + " --no-info-block --partition-kb 16 --block-size 1024", 2, 0, 0, 0, 16, 1024},
-      {std::string(kSingle) + " --compressed --decompress-address 80010000 --address-groups 7FA00000 7FC00000 "
-                              "7FE40000 7FE50000 7FE00000 7FE40000",
+      {std::string(kSingle) + " --no-info-block --partition-kb 16 --block-size 1024", 2, 0, 0, 0,
+       16, 1024},
+      {std::string(kSingle) +
+           " --compressed --decompress-address 80010000 --address-groups 7FA00000 7FC00000 "
+           "7FE40000 7FE50000 7FE00000 7FE40000",
        2, 1, 1, 1, 32, 2048},
-      {"--image-type Resource --dest 2 --loader-text Fonts --manufacture-id 1 --start 7F800000 --end 7F820000 "
-       "--header-table-id 10 --block-table-id 11 --header-flag 5 --partition-kb 63 --block-size 4095",
+      {"--image-type Resource --dest 2 --loader-text Fonts --manufacture-id 1 --start 7F800000 "
+       "--end 7F820000 "
+       "--header-table-id 10 --block-table-id 11 --header-flag 5 --partition-kb 63 --block-size "
+       "4095",
        1, 1, 0, 0, 63, 4095},
-      {"--image-type 0 --loader-text DB --manufacture-id 1 --start 7F800000 --end 7F820000 --no-info-block", 0, 0, 0,
-       0, 32, 2048},
+      {"--image-type 0 --loader-text DB --manufacture-id 1 --start 7F800000 --end 7F820000 "
+       "--no-info-block",
+       0, 0, 0, 0, 32, 2048},
   };
   for (const Case& c : cases) {
     CliRun r = run("urt app.bin -o app.urt " + c.options);
@@ -179,10 +186,12 @@ TEST_F(Cli, UrtSingleImageRunsTheValidationFirst) {
       {"--loader-text X --start 1000 --end 2000", 1, "Ostra Editor: Enter Manufacture ID\n"},
       {"--loader-text X --manufacture-id 1 --start 0 --end 2000", 1,
        "Ostra Editor: You should enter start address.\n"},
-      {"--loader-text X --manufacture-id 1 --start 1000", 1, "Ostra Editor: You should enter End address.\n"},
+      {"--loader-text X --manufacture-id 1 --start 1000", 1,
+       "Ostra Editor: You should enter End address.\n"},
       {"--loader-text X --manufacture-id 1 --start 1000 --end 13E8 --image-type Application", 1,
        "Ostra Editor:  Image Size greater than the Flash Size \n"},
-      {"--loader-text X --manufacture-id 1 --start 1000 --end 1428 --image-type Application", 0, ""},
+      {"--loader-text X --manufacture-id 1 --start 1000 --end 1428 --image-type Application", 0,
+       ""},
       {"--loader-text X --manufacture-id 1 --start 1000 --end 1407", 1,
        "Ostra Editor:  Image Size greater than the Flash Size \n"},
       {"--loader-text X --manufacture-id 1 --start 1000 --end 1408", 0, ""},
@@ -208,10 +217,12 @@ TEST_F(Cli, UrtSingleImageRunsTheValidationFirst) {
     EXPECT_EQ(r.status, c.status) << c.options << "\n" << r.err;
     EXPECT_EQ(r.err, c.err) << c.options;
   }
-  CliRun r = run("urt missing.bin -o out.urt --loader-text X --manufacture-id 1 --start 1000 --end 2000");
+  CliRun r =
+      run("urt missing.bin -o out.urt --loader-text X --manufacture-id 1 --start 1000 --end 2000");
   EXPECT_EQ(r.err, "Ostra Editor: File Open Error \n");
   // Output into a folder that does not exist: result 4, no temporary files left behind.
-  r = run("urt app.bin -o no/such/out.urt --loader-text X --manufacture-id 1 --start 1000 --end 2000");
+  r = run(
+      "urt app.bin -o no/such/out.urt --loader-text X --manufacture-id 1 --start 1000 --end 2000");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("result 4"), std::string::npos) << r.err;
   for (const char* name : {kTmpBinName, kTmpHeaderName, kTmpSectionName})
@@ -220,13 +231,15 @@ TEST_F(Cli, UrtSingleImageRunsTheValidationFirst) {
 
 TEST_F(Cli, UrtFromAConfigurationFile) {
   std::filesystem::path sample =
-      std::filesystem::path(OSTRA_FIXTURES_DIR).parent_path().parent_path() / "samples" / "stb-release.ecf";
+      std::filesystem::path(OSTRA_FIXTURES_DIR).parent_path().parent_path() / "samples" /
+      "stb-release.ecf";
   std::filesystem::copy_file(sample, path("stb.ecf"));
   std::filesystem::create_directory(path("sub"));
   Bytes app = test::make_application_image(200000), db = test::make_database_image(60000);
   put("application.bin", app);
   put("database.bin", db);
-  CliRun r = run("urt --config stb.ecf --configuration 'STB-7000 release' --image 1 --sw 1.2 -o sub/app.urt");
+  CliRun r = run(
+      "urt --config stb.ecf --configuration 'STB-7000 release' --image 1 --sw 1.2 -o sub/app.urt");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "sub/app.urt file generated successfully.\n");
   UrtFile u = read_urt(get("sub/app.urt"));
@@ -265,13 +278,16 @@ TEST_F(Cli, UrtFromAConfigurationFile) {
 }
 
 TEST_F(Cli, UrtMultipleImages) {
-  Bytes app = test::make_application_image(5000), res = test::make_text(3000), db = test::make_database_image(2000);
+  Bytes app = test::make_application_image(5000), res = test::make_text(3000),
+        db = test::make_database_image(2000);
   put("app.bin", app);
   put("res.bin", res);
   put("db.bin", db);
   const std::string images =
-      "--app app.bin --app-start 10000 --app-end 12000 --res res.bin --res-start 12000 --res-end 13000 "
-      "--sdb db.bin --sdb-start 14000 --sdb-end 15000 --loader-text All --manufacture-id A2 --hw 1.0 --sw 2.0";
+      "--app app.bin --app-start 10000 --app-end 12000 --res res.bin --res-start 12000 --res-end "
+      "13000 "
+      "--sdb db.bin --sdb-start 14000 --sdb-end 15000 --loader-text All --manufacture-id A2 --hw "
+      "1.0 --sw 2.0";
   CliRun r = run("urt --multi -o all.urt " + images);
   ASSERT_EQ(r.status, 0) << r.err;
   CliRun v = run("urt-info all.urt --verify --extract all.bin");
@@ -285,7 +301,9 @@ TEST_F(Cli, UrtMultipleImages) {
   EXPECT_NE(v.out.find("Start address: 0x00010000"), std::string::npos);
   EXPECT_NE(v.out.find("End address: 0x00015000"), std::string::npos);
 
-  r = run("urt --multi -o x.urt --app app.bin --app-start 10000 --app-end 12000 --res res.bin --res-start 11FFF "
+  r =
+      run("urt --multi -o x.urt --app app.bin --app-start 10000 --app-end 12000 --res res.bin "
+          "--res-start 11FFF "
           "--res-end 13000");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Ostra Editor: Resource start address overlapped with application image.\n");
@@ -294,12 +312,16 @@ TEST_F(Cli, UrtMultipleImages) {
   r = run("urt --multi -o x.urt --sdb-start 14000");
   EXPECT_EQ(r.err, "Ostra Editor: Enter SDB image file\n");
   EXPECT_EQ(run("urt --multi -o x.urt").status, 2);
-  EXPECT_EQ(run("urt --multi -o x.urt --app app.bin --app-start 1 --app-end 2000 --start 5").status, 2);
+  EXPECT_EQ(run("urt --multi -o x.urt --app app.bin --app-start 1 --app-end 2000 --start 5").status,
+            2);
 }
 
 TEST_F(Cli, UrtInfoVerifyNamesTheFirstBadPacket) {
   put("app.bin", test::make_application_image(10000));
-  ASSERT_EQ(run(std::string("urt app.bin -o app.urt ") + kSingle + " --partition-kb 1 --block-size 512").status, 0);
+  ASSERT_EQ(
+      run(std::string("urt app.bin -o app.urt ") + kSingle + " --partition-kb 1 --block-size 512")
+          .status,
+      0);
   Bytes urt = get("app.urt");
   CliRun ok = run("urt-info app.urt --verify");
   EXPECT_EQ(ok.status, 0) << ok.err;
@@ -307,12 +329,13 @@ TEST_F(Cli, UrtInfoVerifyNamesTheFirstBadPacket) {
   EXPECT_NE(ok.out.find("Blocks: 20"), std::string::npos);
   // Change one data byte of packet 2 (partition 0, block 1).
   std::size_t at = 6 + (load_u32_be(urt, 6) & 0xFFFFFF) + 9;  // packet 1
-  at += (load_u32_be(urt, at) & 0xFFFFFF) + 9;                   // packet 2
+  at += (load_u32_be(urt, at) & 0xFFFFFF) + 9;                // packet 2
   urt[at + 4 + 12 + 7] ^= 0x40;
   put("bad.urt", urt);
   CliRun bad = run("urt-info bad.urt --verify");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err.rfind("bad.urt: packet 2 (partition 0, block 1): payload sum is", 0), 0u) << bad.err;
+  EXPECT_EQ(bad.err.rfind("bad.urt: packet 2 (partition 0, block 1): payload sum is", 0), 0u)
+      << bad.err;
   CliRun extract = run("urt-info bad.urt --extract x.bin");
   EXPECT_EQ(extract.status, 1);
   EXPECT_FALSE(std::filesystem::exists(path("x.bin")));

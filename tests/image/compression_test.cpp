@@ -27,7 +27,8 @@ struct Sample {
 std::vector<Sample> samples() {
   return {
       {"one hundred spaces", Bytes(100, ' ')},
-      {"zeros then one", [] {
+      {"zeros then one",
+       [] {
          Bytes b(4096, 0);
          b.push_back(1);
          return b;
@@ -38,12 +39,14 @@ std::vector<Sample> samples() {
       {"database 64 KiB", test::make_database_image(65536)},
       {"database 256 KiB", test::make_database_image(262144, 7)},
       {"application 100 KiB", test::make_application_image(100000)},
-      {"runs of 60 and 61", [] {
+      {"runs of 60 and 61",
+       [] {
          Bytes b;
          for (int i = 0; i < 200; ++i) b.insert(b.end(), 60 + i % 2, static_cast<std::uint8_t>(i));
          return b;
        }()},
-      {"long period pattern", [] {
+      {"long period pattern",
+       [] {
          Bytes b;
          for (int i = 0; i < 30000; ++i) b.push_back(static_cast<std::uint8_t>((i * 7) % 251));
          return b;
@@ -85,9 +88,11 @@ TEST(Checksums, Crc32ContinuesOverPieces) {
 
 TEST(Checksums, Crc32CombineMatchesOnePass) {
   Bytes all = test::make_application_image(70000);
-  for (std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{32768}, std::size_t{69999}, std::size_t{70000}}) {
+  for (std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{32768}, std::size_t{69999},
+                            std::size_t{70000}}) {
     ByteSpan a = ByteSpan(all).subspan(0, split), b = ByteSpan(all).subspan(split);
-    EXPECT_EQ(crc32_mpeg2_combine(crc32_mpeg2(a), crc32_mpeg2(b), b.size()), crc32_mpeg2(all)) << split;
+    EXPECT_EQ(crc32_mpeg2_combine(crc32_mpeg2(a), crc32_mpeg2(b), b.size()), crc32_mpeg2(all))
+        << split;
   }
 }
 
@@ -97,7 +102,8 @@ TEST(Checksums, ByteSumWrapsAt32Bits) {
 }
 
 TEST(Container, PaddingRule) {
-  const std::pair<std::size_t, std::size_t> cases[] = {{5, 3}, {8, 0}, {6, 2}, {7, 1}, {0, 0}, {1, 3}};
+  const std::pair<std::size_t, std::size_t> cases[] = {{5, 3}, {8, 0}, {6, 2},
+                                                       {7, 1}, {0, 0}, {1, 3}};
   for (auto [coded, pad] : cases) EXPECT_EQ(padding_after(coded), pad) << coded;
 }
 
@@ -155,7 +161,8 @@ TEST(Container, Bin2CodHeaderStoresTheUncompressedLengthFirst) {
   EXPECT_EQ(load_u32_le(r.file, 16), crc16_arc(coded_data));
   EXPECT_EQ(std::string(coded_data.begin(), coded_data.begin() + 4), "akr.");
   EXPECT_EQ(r.file.size(), kBin2CodHeaderSize + coded + padding_after(coded));
-  for (std::size_t i = kBin2CodHeaderSize + coded; i < r.file.size(); ++i) EXPECT_EQ(r.file[i], 'z');
+  for (std::size_t i = kBin2CodHeaderSize + coded; i < r.file.size(); ++i)
+    EXPECT_EQ(r.file[i], 'z');
 }
 
 TEST(RoundTrip, ZlibEveryImageEveryLevel) {
@@ -200,7 +207,8 @@ TEST(Bin2Cod, ThePublishedDecoderGivenTheLengthGetsTheInputBack) {
     CompressResult r = compress_bin2cod(s.data);
     ASSERT_TRUE(r.ok()) << s.name;
     std::uint32_t coded = load_u32_le(r.file, 12);
-    Bytes bits(r.file.begin() + kBin2CodHeaderSize + 4, r.file.begin() + kBin2CodHeaderSize + coded);
+    Bytes bits(r.file.begin() + kBin2CodHeaderSize + 4,
+               r.file.begin() + kBin2CodHeaderSize + coded);
     EXPECT_EQ(test::lzari_reference::decode(bits, load_u32_le(r.file, 4)), s.data) << s.name;
   }
 }
@@ -238,8 +246,10 @@ TEST(Compress, FailureMessages) {
   ASSERT_EQ(crc16_arc(with_zero_crc), 0);
   const Case cases[] = {
       {"noise, zlib", test::make_noise(5000), CompressionType::Zlib, kCompressionFailedMessage},
-      {"noise, bin2cod", test::make_noise(5000), CompressionType::Bin2Cod, kCompressionFailedMessage},
-      {"three bytes, bin2cod", bytes_of("abc"), CompressionType::Bin2Cod, kCompressionFailedMessage},
+      {"noise, bin2cod", test::make_noise(5000), CompressionType::Bin2Cod,
+       kCompressionFailedMessage},
+      {"three bytes, bin2cod", bytes_of("abc"), CompressionType::Bin2Cod,
+       kCompressionFailedMessage},
       {"empty, bin2cod", {}, CompressionType::Bin2Cod, kCrcFailedMessage},
       {"empty, zlib", {}, CompressionType::Zlib, kCompressionFailedMessage},
       {"CRC-16 of 0, bin2cod", with_zero_crc, CompressionType::Bin2Cod, kCrcFailedMessage},
@@ -282,36 +292,47 @@ TEST(Decompress, DamagedContainersGiveAClearProblem) {
   };
   std::vector<Case> cases = {
       {"empty", {}, "does not begin with \"HWC$\""},
-      {"other magic", edit(zlib_file(), [](Bytes& b) { b[0] = 'X'; }), "does not begin with \"HWC$\""},
+      {"other magic", edit(zlib_file(), [](Bytes& b) { b[0] = 'X'; }),
+       "does not begin with \"HWC$\""},
       {"header only", bytes_of("HWC$"), "shorter than"},
-      {"zlib truncated", edit(zlib_file(), [](Bytes& b) { b.resize(b.size() - 4); }), "coded length"},
-      {"zlib longer", edit(zlib_file(), [](Bytes& b) { b.insert(b.end(), 4, 'z'); }), "coded length"},
-      {"zlib bad padding", edit(zlib_file(), [](Bytes& b) {
-         if (padding_after(load_u32_le(b, 4)) == 0) {
-           store_u32_le(b, 4, load_u32_le(b, 4) - 1);
-         }
-         b.back() = 'y';
-       }), ""},
+      {"zlib truncated", edit(zlib_file(), [](Bytes& b) { b.resize(b.size() - 4); }),
+       "coded length"},
+      {"zlib longer", edit(zlib_file(), [](Bytes& b) { b.insert(b.end(), 4, 'z'); }),
+       "coded length"},
+      {"zlib bad padding",
+       edit(zlib_file(),
+            [](Bytes& b) {
+              if (padding_after(load_u32_le(b, 4)) == 0) {
+                store_u32_le(b, 4, load_u32_le(b, 4) - 1);
+              }
+              b.back() = 'y';
+            }),
+       ""},
       {"zlib stream damaged", edit(zlib_file(), [](Bytes& b) { b[14] ^= 0x55; }), ""},
-      {"zlib adler damaged", edit(zlib_file(), [](Bytes& b) { b[12 + load_u32_le(b, 4) - 1] ^= 1; }),
-       "damaged"},
+      {"zlib adler damaged",
+       edit(zlib_file(), [](Bytes& b) { b[12 + load_u32_le(b, 4) - 1] ^= 1; }), "damaged"},
       {"zlib longer than said", edit(zlib_file(), [](Bytes& b) { store_u32_le(b, 8, 2999); }),
        "more than the header's uncompressed length"},
       {"zlib shorter than said", edit(zlib_file(), [](Bytes& b) { store_u32_le(b, 8, 3001); }),
        "holds 3000 bytes"},
       {"zlib huge length", edit(zlib_file(), [](Bytes& b) { store_u32_le(b, 8, 0xFFFFFFFFu); }),
        "larger than"},
-      {"zlib length past deflate's ratio", edit(zlib_file(), [](Bytes& b) { store_u32_le(b, 8, 5000000); }),
+      {"zlib length past deflate's ratio",
+       edit(zlib_file(), [](Bytes& b) { store_u32_le(b, 8, 5000000); }),
        "bytes of zlib stream can hold"},
-      {"bin2cod coded CRC", edit(bin2cod_file(), [](Bytes& b) { b[16] ^= 1; }), "CRC-16 of the coded data"},
+      {"bin2cod coded CRC", edit(bin2cod_file(), [](Bytes& b) { b[16] ^= 1; }),
+       "CRC-16 of the coded data"},
       {"bin2cod data CRC", edit(bin2cod_file(), [](Bytes& b) { b[8] ^= 1; }),
        "CRC-16 of the decompressed data"},
       {"bin2cod CRC high bits", edit(bin2cod_file(), [](Bytes& b) { b[19] = 1; }),
        "CRC-16 of the coded data"},
-      {"bin2cod bad padding", edit(bin2cod_file(), [](Bytes& b) {
-         if (padding_after(load_u32_le(b, 12)) == 0) b.insert(b.end(), 4, 'z');
-         b.back() = 0;
-       }), ""},
+      {"bin2cod bad padding",
+       edit(bin2cod_file(),
+            [](Bytes& b) {
+              if (padding_after(load_u32_le(b, 12)) == 0) b.insert(b.end(), 4, 'z');
+              b.back() = 0;
+            }),
+       ""},
   };
   for (const Case& c : cases) {
     DecompressResult d = decompress_image(c.file);
@@ -354,7 +375,8 @@ TEST(Decompress, RandomBitFlipsNeverCrash) {
     for (int round = 0; round < 500; ++round) {
       Bytes damaged = original;
       int flips = 1 + static_cast<int>(rnd.next() % 4);
-      for (int f = 0; f < flips; ++f) damaged[rnd.next() % damaged.size()] ^= static_cast<std::uint8_t>(1u << (rnd.next() % 8));
+      for (int f = 0; f < flips; ++f)
+        damaged[rnd.next() % damaged.size()] ^= static_cast<std::uint8_t>(1u << (rnd.next() % 8));
       DecompressResult d = decompress_image(damaged, 1 << 20);
       if (d.ok()) {
         EXPECT_EQ(d.data.size(), d.info.uncompressed_length);

@@ -11,7 +11,8 @@ namespace ostra::image {
 namespace {
 
 std::filesystem::path sample_ecf() {
-  return std::filesystem::path(OSTRA_FIXTURES_DIR).parent_path().parent_path() / "samples" / "stb-release.ecf";
+  return std::filesystem::path(OSTRA_FIXTURES_DIR).parent_path().parent_path() / "samples" /
+         "stb-release.ecf";
 }
 
 TEST(Ecf, TheShippedSampleParses) {
@@ -58,7 +59,8 @@ TEST(Ecf, TheShippedSampleParses) {
   EXPECT_FALSE(ReadUploadSettingsFromCfgFile(sample_ecf(), 1, 1, &problem));
   EXPECT_EQ(problem, "configuration \"STB-7000 field test\" has no image 2");
   EXPECT_FALSE(ReadUploadSettingsFromCfgFile(sample_ecf(), 2, 0, &problem));
-  EXPECT_FALSE(ReadUploadSettingsFromCfgFile(sample_ecf().parent_path() / "none.ecf", 0, 0, &problem));
+  EXPECT_FALSE(
+      ReadUploadSettingsFromCfgFile(sample_ecf().parent_path() / "none.ecf", 0, 0, &problem));
 }
 
 TEST(Ecf, ImageValuesOverrideTheConfigurations) {
@@ -106,7 +108,8 @@ TEST(Ecf, WriteThenParseGivesTheSameFile) {
     EXPECT_EQ(x.name, y.name);
     EXPECT_EQ(x.values, y.values);
     ASSERT_EQ(x.images.size(), y.images.size());
-    for (std::size_t j = 0; j < x.images.size(); ++j) EXPECT_EQ(x.images[j].values, y.images[j].values);
+    for (std::size_t j = 0; j < x.images.size(); ++j)
+      EXPECT_EQ(x.images[j].values, y.images[j].values);
   }
   EXPECT_EQ(write_ecf(*again.file), text);
 }
@@ -125,20 +128,31 @@ TEST(Ecf, MistakesNameTheirLine) {
       {"eC\n[configuration]\nname x\n", "line 3: expected \"key = value\""},
       {"eC\n[configuration]\nnam = x\n", "line 3: unknown key \"nam\""},
       {"eC\n[configuration]\nname = x\nname = y\n", "line 4: \"name\" is given twice"},
-      {"eC\n[configuration]\nname = x\nfile = a.bin\n", "line 4: \"file\" belongs to an [image] section"},
-      {"eC\n[configuration]\nname = x\n[image]\nname = y\n", "line 5: \"name\" belongs to a [configuration]"},
-      {"eC\n[configuration]\nname = x\nstart = 1234567890\n", "line 4: start: expected a hexadecimal address"},
-      {"eC\n[configuration]\nname = x\nstart = 7FG00000\n", "line 4: start: expected a hexadecimal address"},
-      {"eC\n[configuration]\nname = x\nmanufacture-id = 100\n", "line 4: manufacture-id: expected a hexadecimal"},
-      {"eC\n[configuration]\nname = x\npartition-kb = 64\n", "line 4: partition-kb: expected a partition size"},
-      {"eC\n[configuration]\nname = x\nblock-size = 4096\n", "line 4: block-size: expected a block size"},
+      {"eC\n[configuration]\nname = x\nfile = a.bin\n",
+       "line 4: \"file\" belongs to an [image] section"},
+      {"eC\n[configuration]\nname = x\n[image]\nname = y\n",
+       "line 5: \"name\" belongs to a [configuration]"},
+      {"eC\n[configuration]\nname = x\nstart = 1234567890\n",
+       "line 4: start: expected a hexadecimal address"},
+      {"eC\n[configuration]\nname = x\nstart = 7FG00000\n",
+       "line 4: start: expected a hexadecimal address"},
+      {"eC\n[configuration]\nname = x\nmanufacture-id = 100\n",
+       "line 4: manufacture-id: expected a hexadecimal"},
+      {"eC\n[configuration]\nname = x\npartition-kb = 64\n",
+       "line 4: partition-kb: expected a partition size"},
+      {"eC\n[configuration]\nname = x\nblock-size = 4096\n",
+       "line 4: block-size: expected a block size"},
       {"eC\n[configuration]\nname = x\nhardware = 1\n", "line 4: hardware: expected MAJOR.MINOR"},
-      {"eC\n[configuration]\nname = x\ncompressed = maybe\n", "line 4: compressed: expected yes or no"},
-      {"eC\n[configuration]\nname = x\nloader-text = Sixteen chars...\n", "line 4: loader-text: a loader text"},
+      {"eC\n[configuration]\nname = x\ncompressed = maybe\n",
+       "line 4: compressed: expected yes or no"},
+      {"eC\n[configuration]\nname = x\nloader-text = Sixteen chars...\n",
+       "line 4: loader-text: a loader text"},
       {"eC\n[configuration]\nname = x\ndest = FLASH\n", "line 4: dest: expected a destination"},
-      {"eC\n[configuration]\nname = x\n[image]\nfile = a\ntype = Firmware\n", "line 6: type: expected an image type"},
+      {"eC\n[configuration]\nname = x\n[image]\nfile = a\ntype = Firmware\n",
+       "line 6: type: expected an image type"},
       {"eC\n[configuration]\nblock-size = 1\n", "line 2: a [configuration] needs a name"},
-      {"eC\n[configuration]\nname = x\n[configuration]\nname = x\n", "line 4: the configuration name \"x\" is used twice"},
+      {"eC\n[configuration]\nname = x\n[configuration]\nname = x\n",
+       "line 4: the configuration name \"x\" is used twice"},
       {"eC\n[configuration]\nname = x\n[image]\ntype = 2\n", "line 4: an [image] needs a file"},
       {"eC\n[configuration]\nname = x\n[image]\nfile = a\n", "line 4: an [image] needs a type"},
       {"eC\n[configuration]\nname =\n", "line 3: name: the value is empty"},
@@ -151,7 +165,8 @@ TEST(Ecf, MistakesNameTheirLine) {
 }
 
 TEST(Ecf, CommentsBlankLinesAndWindowsLineEnds) {
-  EcfParseResult r = parse_ecf("eC title\r\n\r\n# comment\r\n; another\r\n[configuration]\r\n  name =  A B  \r\n");
+  EcfParseResult r =
+      parse_ecf("eC title\r\n\r\n# comment\r\n; another\r\n[configuration]\r\n  name =  A B  \r\n");
   ASSERT_TRUE(r.file) << r.problem;
   EXPECT_EQ(r.file->title, "title");
   EXPECT_EQ(r.file->configurations[0].name, "A B");

@@ -43,26 +43,33 @@ TEST(SingleImage, ChecksInTheDialogsOrder) {
   };
   const Case cases[] = {
       {"all good", [](SingleImageFields&) {}, "", LayoutField::None},
-      {"loader text first", [](SingleImageFields& f) {
+      {"loader text first",
+       [](SingleImageFields& f) {
          f.loader_text.clear();
          f.manufacture_id.reset();
          f.start_address.reset();
-       }, "Enter Loader Text", LayoutField::LoaderText},
-      {"manufacture ID", [](SingleImageFields& f) {
+       },
+       "Enter Loader Text", LayoutField::LoaderText},
+      {"manufacture ID",
+       [](SingleImageFields& f) {
          f.manufacture_id.reset();
          f.start_address = 0;
-       }, "Enter Manufacture ID", LayoutField::ManufactureId},
+       },
+       "Enter Manufacture ID", LayoutField::ManufactureId},
       {"start missing", [](SingleImageFields& f) { f.start_address.reset(); },
        "You should enter start address.", LayoutField::StartAddress},
-      {"start 0 counts as missing", [](SingleImageFields& f) {
+      {"start 0 counts as missing",
+       [](SingleImageFields& f) {
          f.start_address = 0;
          f.end_address.reset();
-       }, "You should enter start address.", LayoutField::StartAddress},
+       },
+       "You should enter start address.", LayoutField::StartAddress},
       {"end 0", [](SingleImageFields& f) { f.end_address = 0; }, "You should enter End address.",
        LayoutField::EndAddress},
       {"no image file", [](SingleImageFields& f) { f.image_file.clear(); }, "Enter Image file",
        LayoutField::ImageFile},
-      {"image file missing", [&](SingleImageFields& f) { f.image_file = files.folder->path() / "nope.bin"; },
+      {"image file missing",
+       [&](SingleImageFields& f) { f.image_file = files.folder->path() / "nope.bin"; },
        "File Open Error ", LayoutField::ImageFile},
       {"image file is a folder", [&](SingleImageFields& f) { f.image_file = files.folder->path(); },
        "File Open Error ", LayoutField::ImageFile},
@@ -72,16 +79,20 @@ TEST(SingleImage, ChecksInTheDialogsOrder) {
        " Image Size greater than the Flash Size ", LayoutField::ImageFile},
       {"compressed without address", [](SingleImageFields& f) { f.compressed = true; },
        "You should decompress start address.", LayoutField::DecompressAddress},
-      {"compressed, address 0", [](SingleImageFields& f) {
+      {"compressed, address 0",
+       [](SingleImageFields& f) {
          f.compressed = true;
          f.decompress_address = 0;
-       }, "You should decompress start address.", LayoutField::DecompressAddress},
-      {"compressed with address", [](SingleImageFields& f) {
+       },
+       "You should decompress start address.", LayoutField::DecompressAddress},
+      {"compressed with address",
+       [](SingleImageFields& f) {
          f.compressed = true;
          f.decompress_address = 0x80000000;
-       }, "", LayoutField::None},
-      {"decompress address unchecked when not compressed", [](SingleImageFields& f) { f.decompress_address.reset(); },
+       },
        "", LayoutField::None},
+      {"decompress address unchecked when not compressed",
+       [](SingleImageFields& f) { f.decompress_address.reset(); }, "", LayoutField::None},
   };
   for (const Case& c : cases) {
     SingleImageFields f = good_single(image);
@@ -101,9 +112,9 @@ TEST(SingleImage, SizeBoundaries) {
   };
   // Area 0x1000..0x1400: 1024 bytes.
   const Case cases[] = {
-      {kImageTypeApplication, 1024 - 64, true},  {kImageTypeApplication, 1024 - 63, false},
-      {kImageTypeDatabase, 1024 - 32, true},     {kImageTypeDatabase, 1024 - 31, false},
-      {kImageTypeResource, 1024 - 32, true},     {kImageTypeResource, 1024 - 31, false},
+      {kImageTypeApplication, 1024 - 64, true}, {kImageTypeApplication, 1024 - 63, false},
+      {kImageTypeDatabase, 1024 - 32, true},    {kImageTypeDatabase, 1024 - 31, false},
+      {kImageTypeResource, 1024 - 32, true},    {kImageTypeResource, 1024 - 31, false},
       {kImageTypeApplication, 0, true},
   };
   for (const Case& c : cases) {
@@ -137,8 +148,8 @@ TEST(Overlap, Boundaries) {
   }
 }
 
-MultiImageFields areas(std::uint32_t as, std::uint32_t ae, std::uint32_t rs, std::uint32_t re, std::uint32_t ss,
-                       std::uint32_t se) {
+MultiImageFields areas(std::uint32_t as, std::uint32_t ae, std::uint32_t rs, std::uint32_t re,
+                       std::uint32_t ss, std::uint32_t se) {
   MultiImageFields f;
   f.application = {true, "", as, ae, false, std::nullopt};
   f.resource = {true, "", rs, re, false, std::nullopt};
@@ -185,7 +196,8 @@ TEST(Overlap, TableOrderAndMessages) {
 
 TEST(MultipleImages, ChecksEachChosenImageThenTheOverlaps) {
   Files files;
-  auto app = files.make("app.bin", 100), res = files.make("res.bin", 100), sdb = files.make("sdb.bin", 100);
+  auto app = files.make("app.bin", 100), res = files.make("res.bin", 100),
+       sdb = files.make("sdb.bin", 100);
   auto good = [&] {
     MultiImageFields f = areas(0x1000, 0x2000, 0x2000, 0x3000, 0x3000, 0x4000);
     f.application.file = app;
@@ -200,13 +212,18 @@ TEST(MultipleImages, ChecksEachChosenImageThenTheOverlaps) {
   };
   const Case cases[] = {
       {"good", [](MultiImageFields&) {}, ""},
-      {"application file", [](MultiImageFields& f) {
+      {"application file",
+       [](MultiImageFields& f) {
          f.application.file.clear();
          f.resource.file.clear();
-       }, "Enter application image file"},
-      {"resource file", [](MultiImageFields& f) { f.resource.file.clear(); }, "Enter resource image file"},
-      {"sdb file", [](MultiImageFields& f) { f.static_database.file.clear(); }, "Enter SDB image file"},
-      {"sdb file missing", [&](MultiImageFields& f) { f.static_database.file = files.folder->path() / "x"; },
+       },
+       "Enter application image file"},
+      {"resource file", [](MultiImageFields& f) { f.resource.file.clear(); },
+       "Enter resource image file"},
+      {"sdb file", [](MultiImageFields& f) { f.static_database.file.clear(); },
+       "Enter SDB image file"},
+      {"sdb file missing",
+       [&](MultiImageFields& f) { f.static_database.file = files.folder->path() / "x"; },
        "File Open Error "},
       {"application start", [](MultiImageFields& f) { f.application.start_address = 0; },
        "You should enter application start address."},
@@ -220,12 +237,13 @@ TEST(MultipleImages, ChecksEachChosenImageThenTheOverlaps) {
        "You should enter resource end address."},
       {"sdb end", [](MultiImageFields& f) { f.static_database.end_address.reset(); },
        "You should enter SDB end address."},
-      {"application size (plus 64)", [](MultiImageFields& f) { f.application.end_address = 0x1000 + 163; },
+      {"application size (plus 64)",
+       [](MultiImageFields& f) { f.application.end_address = 0x1000 + 163; },
        " Image Size greater than the Flash Size "},
-      {"application size exactly", [](MultiImageFields& f) {
-         f.application.end_address = 0x1000 + 164;
-       }, ""},
-      {"resource size (plus 32)", [](MultiImageFields& f) { f.resource.end_address = 0x2000 + 131; },
+      {"application size exactly",
+       [](MultiImageFields& f) { f.application.end_address = 0x1000 + 164; }, ""},
+      {"resource size (plus 32)",
+       [](MultiImageFields& f) { f.resource.end_address = 0x2000 + 131; },
        " Image Size greater than the Flash Size "},
       {"application decompress", [](MultiImageFields& f) { f.application.compressed = true; },
        "You should enter application decompress start address."},
@@ -233,10 +251,12 @@ TEST(MultipleImages, ChecksEachChosenImageThenTheOverlaps) {
        "You should enter resource decompressed start address."},
       {"sdb decompress", [](MultiImageFields& f) { f.static_database.compressed = true; },
        "You should enter SDB decompressed start address."},
-      {"unchosen images are not checked", [](MultiImageFields& f) {
+      {"unchosen images are not checked",
+       [](MultiImageFields& f) {
          f.resource.chosen = false;
          f.resource.file.clear();
-       }, ""},
+       },
+       ""},
       {"then the overlaps", [](MultiImageFields& f) { f.resource.start_address = 0x1FFF; },
        "Resource start address overlapped with application image."},
   };

@@ -68,11 +68,21 @@ struct Lzari {
     match_length = 0;
     for (;;) {
       if (cmp >= 0) {
-        if (rson[p] != NIL) p = rson[p];
-        else { rson[p] = r; dad[r] = p; return; }
+        if (rson[p] != NIL)
+          p = rson[p];
+        else {
+          rson[p] = r;
+          dad[r] = p;
+          return;
+        }
       } else {
-        if (lson[p] != NIL) p = lson[p];
-        else { lson[p] = r; dad[r] = p; return; }
+        if (lson[p] != NIL)
+          p = lson[p];
+        else {
+          lson[p] = r;
+          dad[r] = p;
+          return;
+        }
       }
       for (i = 1; i < F; i++)
         if ((cmp = key[i] - text_buf[p + i]) != 0) break;
@@ -85,29 +95,43 @@ struct Lzari {
         }
       }
     }
-    dad[r] = dad[p]; lson[r] = lson[p]; rson[r] = rson[p];
-    dad[lson[p]] = r; dad[rson[p]] = r;
-    if (rson[dad[p]] == p) rson[dad[p]] = r;
-    else lson[dad[p]] = r;
+    dad[r] = dad[p];
+    lson[r] = lson[p];
+    rson[r] = rson[p];
+    dad[lson[p]] = r;
+    dad[rson[p]] = r;
+    if (rson[dad[p]] == p)
+      rson[dad[p]] = r;
+    else
+      lson[dad[p]] = r;
     dad[p] = NIL;
   }
   void DeleteNode(int p) {
     int q;
     if (dad[p] == NIL) return;
-    if (rson[p] == NIL) q = lson[p];
-    else if (lson[p] == NIL) q = rson[p];
+    if (rson[p] == NIL)
+      q = lson[p];
+    else if (lson[p] == NIL)
+      q = rson[p];
     else {
       q = lson[p];
       if (rson[q] != NIL) {
-        do { q = rson[q]; } while (rson[q] != NIL);
-        rson[dad[q]] = lson[q]; dad[lson[q]] = dad[q];
-        lson[q] = lson[p]; dad[lson[p]] = q;
+        do {
+          q = rson[q];
+        } while (rson[q] != NIL);
+        rson[dad[q]] = lson[q];
+        dad[lson[q]] = dad[q];
+        lson[q] = lson[p];
+        dad[lson[p]] = q;
       }
-      rson[q] = rson[p]; dad[rson[p]] = q;
+      rson[q] = rson[p];
+      dad[rson[p]] = q;
     }
     dad[q] = dad[p];
-    if (rson[dad[p]] == p) rson[dad[p]] = q;
-    else lson[dad[p]] = q;
+    if (rson[dad[p]] == p)
+      rson[dad[p]] = q;
+    else
+      lson[dad[p]] = q;
     dad[p] = NIL;
   }
 
@@ -116,7 +140,8 @@ struct Lzari {
     sym_cum[N_CHAR] = 0;
     for (sym = N_CHAR; sym >= 1; sym--) {
       ch = sym - 1;
-      char_to_sym[ch] = sym; sym_to_char[sym] = ch;
+      char_to_sym[ch] = sym;
+      sym_to_char[sym] = ch;
       sym_freq[sym] = 1;
       sym_cum[sym - 1] = sym_cum[sym] + sym_freq[sym];
     }
@@ -134,11 +159,15 @@ struct Lzari {
       }
       sym_cum[0] = c;
     }
-    for (i = sym; sym_freq[i] == sym_freq[i - 1]; i--) {}
+    for (i = sym; sym_freq[i] == sym_freq[i - 1]; i--) {
+    }
     if (i < sym) {
-      ch_i = sym_to_char[i]; ch_sym = sym_to_char[sym];
-      sym_to_char[i] = ch_sym; sym_to_char[sym] = ch_i;
-      char_to_sym[ch_i] = sym; char_to_sym[ch_sym] = i;
+      ch_i = sym_to_char[i];
+      ch_sym = sym_to_char[sym];
+      sym_to_char[i] = ch_sym;
+      sym_to_char[sym] = ch_i;
+      char_to_sym[ch_i] = sym;
+      char_to_sym[ch_sym] = i;
     }
     sym_freq[i]++;
     while (--i >= 0) sym_cum[i]++;
@@ -153,11 +182,20 @@ struct Lzari {
     high = low + (range * sym_cum[sym - 1]) / sym_cum[0];
     low += (range * sym_cum[sym]) / sym_cum[0];
     for (;;) {
-      if (high <= Q2) Output(0);
-      else if (low >= Q2) { Output(1); low -= Q2; high -= Q2; }
-      else if (low >= Q1 && high <= Q3) { shifts++; low -= Q1; high -= Q1; }
-      else break;
-      low += low; high += high;
+      if (high <= Q2)
+        Output(0);
+      else if (low >= Q2) {
+        Output(1);
+        low -= Q2;
+        high -= Q2;
+      } else if (low >= Q1 && high <= Q3) {
+        shifts++;
+        low -= Q1;
+        high -= Q1;
+      } else
+        break;
+      low += low;
+      high += high;
     }
     UpdateModel(sym);
   }
@@ -166,26 +204,50 @@ struct Lzari {
     high = low + (range * position_cum[position]) / position_cum[0];
     low += (range * position_cum[position + 1]) / position_cum[0];
     for (;;) {
-      if (high <= Q2) Output(0);
-      else if (low >= Q2) { Output(1); low -= Q2; high -= Q2; }
-      else if (low >= Q1 && high <= Q3) { shifts++; low -= Q1; high -= Q1; }
-      else break;
-      low += low; high += high;
+      if (high <= Q2)
+        Output(0);
+      else if (low >= Q2) {
+        Output(1);
+        low -= Q2;
+        high -= Q2;
+      } else if (low >= Q1 && high <= Q3) {
+        shifts++;
+        low -= Q1;
+        high -= Q1;
+      } else
+        break;
+      low += low;
+      high += high;
     }
   }
   void EncodeEnd() {
     shifts++;
-    if (low < Q1) Output(0); else Output(1);
+    if (low < Q1)
+      Output(0);
+    else
+      Output(1);
     FlushBitBuffer();
   }
   int BinarySearchSym(unsigned int x) {
     int i = 1, j = N_CHAR, k;
-    while (i < j) { k = (i + j) / 2; if (sym_cum[k] > x) i = k + 1; else j = k; }
+    while (i < j) {
+      k = (i + j) / 2;
+      if (sym_cum[k] > x)
+        i = k + 1;
+      else
+        j = k;
+    }
     return i;
   }
   int BinarySearchPos(unsigned int x) {
     int i = 1, j = N, k;
-    while (i < j) { k = (i + j) / 2; if (position_cum[k] > x) i = k + 1; else j = k; }
+    while (i < j) {
+      k = (i + j) / 2;
+      if (position_cum[k] > x)
+        i = k + 1;
+      else
+        j = k;
+    }
     return i - 1;
   }
   void StartDecode() {
@@ -198,11 +260,19 @@ struct Lzari {
     high = low + (range * sym_cum[sym - 1]) / sym_cum[0];
     low += (range * sym_cum[sym]) / sym_cum[0];
     for (;;) {
-      if (low >= Q2) { value -= Q2; low -= Q2; high -= Q2; }
-      else if (low >= Q1 && high <= Q3) { value -= Q1; low -= Q1; high -= Q1; }
-      else if (high > Q2) break;
+      if (low >= Q2) {
+        value -= Q2;
+        low -= Q2;
+        high -= Q2;
+      } else if (low >= Q1 && high <= Q3) {
+        value -= Q1;
+        low -= Q1;
+        high -= Q1;
+      } else if (high > Q2)
+        break;
       value = 2 * value + GetBit();
-      low += low; high += high;
+      low += low;
+      high += high;
     }
     ch = sym_to_char[sym];
     UpdateModel(sym);
@@ -215,11 +285,19 @@ struct Lzari {
     high = low + (range * position_cum[position]) / position_cum[0];
     low += (range * position_cum[position + 1]) / position_cum[0];
     for (;;) {
-      if (low >= Q2) { value -= Q2; low -= Q2; high -= Q2; }
-      else if (low >= Q1 && high <= Q3) { value -= Q1; low -= Q1; high -= Q1; }
-      else if (high > Q2) break;
+      if (low >= Q2) {
+        value -= Q2;
+        low -= Q2;
+        high -= Q2;
+      } else if (low >= Q1 && high <= Q3) {
+        value -= Q1;
+        low -= Q1;
+        high -= Q1;
+      } else if (high > Q2)
+        break;
       value = 2 * value + GetBit();
-      low += low; high += high;
+      low += low;
+      high += high;
     }
     return position;
   }
@@ -228,30 +306,37 @@ struct Lzari {
   void Encode() {
     int i, c, len, r, s, last_match_length;
     if (in.empty()) return;
-    StartModel(); InitTree();
-    s = 0; r = N - F;
+    StartModel();
+    InitTree();
+    s = 0;
+    r = N - F;
     for (i = s; i < r; i++) text_buf[i] = ' ';
-    for (len = 0; len < F && (c = getc_()) != -1; len++) text_buf[r + len] = static_cast<unsigned char>(c);
+    for (len = 0; len < F && (c = getc_()) != -1; len++)
+      text_buf[r + len] = static_cast<unsigned char>(c);
     for (i = 1; i <= F; i++) InsertNode(r - i);
     InsertNode(r);
     do {
       if (match_length > len) match_length = len;
       if (match_length <= THRESHOLD) {
-        match_length = 1; EncodeChar(text_buf[r]);
+        match_length = 1;
+        EncodeChar(text_buf[r]);
       } else {
         EncodeChar(255 - THRESHOLD + match_length);
         EncodePosition(match_position - 1);
       }
       last_match_length = match_length;
       for (i = 0; i < last_match_length && (c = getc_()) != -1; i++) {
-        DeleteNode(s); text_buf[s] = static_cast<unsigned char>(c);
+        DeleteNode(s);
+        text_buf[s] = static_cast<unsigned char>(c);
         if (s < F - 1) text_buf[s + N] = static_cast<unsigned char>(c);
-        s = (s + 1) & (N - 1); r = (r + 1) & (N - 1);
+        s = (s + 1) & (N - 1);
+        r = (r + 1) & (N - 1);
         InsertNode(r);
       }
       while (i++ < last_match_length) {
         DeleteNode(s);
-        s = (s + 1) & (N - 1); r = (r + 1) & (N - 1);
+        s = (s + 1) & (N - 1);
+        r = (r + 1) & (N - 1);
         if (--len) InsertNode(r);
       }
     } while (len > 0);
@@ -263,21 +348,26 @@ struct Lzari {
     int i, j, k, r, c;
     unsigned long count;
     if (textsize == 0) return;
-    StartDecode(); StartModel();
+    StartDecode();
+    StartModel();
     for (i = 0; i < N - F; i++) text_buf[i] = ' ';
     r = N - F;
     for (count = 0; count < textsize;) {
       c = DecodeChar();
       if (c < 256) {
-        putc_(c); text_buf[r++] = static_cast<unsigned char>(c);
-        r &= (N - 1); count++;
+        putc_(c);
+        text_buf[r++] = static_cast<unsigned char>(c);
+        r &= (N - 1);
+        count++;
       } else {
         i = (r - DecodePosition() - 1) & (N - 1);
         j = c - 255 + THRESHOLD;
         for (k = 0; k < j; k++) {
           c = text_buf[(i + k) & (N - 1)];
-          putc_(c); text_buf[r++] = static_cast<unsigned char>(c);
-          r &= (N - 1); count++;
+          putc_(c);
+          text_buf[r++] = static_cast<unsigned char>(c);
+          r &= (N - 1);
+          count++;
         }
       }
     }
@@ -293,7 +383,8 @@ inline std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& data) {
 }
 
 // The original decoder over a bit stream (without "akr.").
-inline std::vector<std::uint8_t> decode(const std::vector<std::uint8_t>& bits, unsigned long length) {
+inline std::vector<std::uint8_t> decode(const std::vector<std::uint8_t>& bits,
+                                        unsigned long length) {
   auto coder = std::make_unique<Lzari>();
   coder->in = bits;
   coder->Decode(length);

@@ -44,7 +44,8 @@ RC_GTEST_PROP(Properties, UrtFilesVerifyAndGiveThePreparedImageBack, ()) {
   p.address_group_flag = *rc::gen::element<std::uint8_t>(0, 1);
   ImageDescription d;
   d.image_type = *rc::gen::inRange<std::uint16_t>(0, 6);
-  d.loader_text = *rc::gen::container<std::string>(*rc::gen::inRange(0, 16), rc::gen::inRange('A', 'Z'));
+  d.loader_text =
+      *rc::gen::container<std::string>(*rc::gen::inRange(0, 16), rc::gen::inRange('A', 'Z'));
   d.start_address = *rc::gen::inRange<std::uint32_t>(0x1000, 0x2000);
   d.end_address = d.start_address + *rc::gen::inRange<std::uint32_t>(0, 0x8000);
   std::optional<PreparedImage> prepared = prepare_image(image, p, d);

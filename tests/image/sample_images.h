@@ -56,8 +56,8 @@ inline Bytes make_application_image(std::size_t size, std::uint32_t seed = 2) {
   static const std::uint32_t opcodes[] = {0x27BDFFE0, 0xAFBF001C, 0x8FBF001C, 0x03E00008,
                                           0x24020001, 0x00801021, 0x0C000000, 0x3C040000,
                                           0x10400000, 0x00000000, 0x8C820000, 0xAC820000};
-  static const char* strings[] = {"Searching...", "No signal", "Channel list", "Scan complete",
-                                  "Frequency", "Symbol rate", "Polarity", "LNB power"};
+  static const char* strings[] = {"Searching...", "No signal",   "Channel list", "Scan complete",
+                                  "Frequency",    "Symbol rate", "Polarity",     "LNB power"};
   while (out.size() < size) {
     std::uint32_t kind = rnd.next() % 16;
     if (kind < 12) {

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -17,10 +16,12 @@
 namespace ostra::image {
 namespace {
 
-std::uint32_t u24(ByteSpan b, std::size_t at) { return (b[at] << 16) | (b[at + 1] << 8) | b[at + 2]; }
+std::uint32_t u24(ByteSpan b, std::size_t at) {
+  return (b[at] << 16) | (b[at + 1] << 8) | b[at + 2];
+}
 
-UrtParameters parameters(unsigned partition_kb = 32, std::uint16_t block_size = 2048, std::uint8_t info = 0,
-                         std::uint8_t groups = 0) {
+UrtParameters parameters(unsigned partition_kb = 32, std::uint16_t block_size = 2048,
+                         std::uint8_t info = 0, std::uint8_t groups = 0) {
   UrtParameters p;
   p.partition_size = static_cast<std::uint16_t>(partition_kb * 1024);
   p.block_size = block_size;
@@ -30,8 +31,8 @@ UrtParameters parameters(unsigned partition_kb = 32, std::uint16_t block_size = 
   return p;
 }
 
-ImageDescription description(std::uint16_t type = kImageTypeApplication, std::uint32_t start = 0x7F800000,
-                             std::uint32_t end = 0x7FA00000) {
+ImageDescription description(std::uint16_t type = kImageTypeApplication,
+                             std::uint32_t start = 0x7F800000, std::uint32_t end = 0x7FA00000) {
   ImageDescription d;
   d.image_type = type;
   d.destination = kPartitionApplication;
@@ -113,7 +114,8 @@ TEST(UrtLayout, HeaderLengthFieldFollows47Plus14PWhateverTheLoaderText) {
     std::string text;
     std::size_t size;
   };
-  const Case cases[] = {{"Fourteen chars", 100000}, {"Fourteen chars", 1000}, {"", 5000}, {"Fifteen chars..", 70000}};
+  const Case cases[] = {
+      {"Fourteen chars", 100000}, {"Fourteen chars", 1000}, {"", 5000}, {"Fifteen chars..", 70000}};
   for (const Case& c : cases) {
     ImageDescription d = description();
     d.loader_text = c.text;
@@ -232,7 +234,8 @@ TEST(UrtPrepare, PaddingAndInformationBlocks) {
     d.adb_start = 0x55;
     d.adb_end = 0x66;
     Bytes image = test::make_text(c.image);
-    std::optional<PreparedImage> p = prepare_image(image, parameters(32, 2048, c.info, c.groups), d);
+    std::optional<PreparedImage> p =
+        prepare_image(image, parameters(32, 2048, c.info, c.groups), d);
     ASSERT_TRUE(p) << c.name;
     EXPECT_EQ(p->data.size(), c.prepared) << c.name;
     EXPECT_EQ(p->start_address, c.start) << c.name;
@@ -246,7 +249,8 @@ TEST(UrtPrepare, PaddingAndInformationBlocks) {
     std::uint8_t sig = c.compressed ? 0xAC : 0xAB;
     if (c.type == 2) {
       ByteSpan block = data.subspan(c.image);
-      const std::uint8_t first[12] = {(2 << 4) | 7, 0xA2, 1, 3, 9, 3, 2024 >> 8, 2024 & 0xFF, 14, 5, 59, 0};
+      const std::uint8_t first[12] = {(2 << 4) | 7, 0xA2,        1,  3, 9,  3,
+                                      2024 >> 8,    2024 & 0xFF, 14, 5, 59, 0};
       EXPECT_TRUE(std::equal(first, first + 12, block.begin())) << c.name;
       for (int i = 12; i < 16; ++i) EXPECT_EQ(block[i], sig) << c.name;
       EXPECT_EQ(load_u32_be(block, 16), c.start) << c.name;
@@ -303,9 +307,11 @@ TEST(GenerateUrtFile, WritesTheFileAndRemovesItsTemporaryFiles) {
   EXPECT_EQ(p.temporary_folder, f.working->path());
   Bytes image = test::make_application_image(100000);
   ASSERT_TRUE(write_file(f.in_user("app.bin"), image));
-  auto cwd_before = std::distance(std::filesystem::directory_iterator(std::filesystem::current_path()),
-                                  std::filesystem::directory_iterator());
-  ASSERT_EQ(GenerateUrtFile(p, f.in_user("app.bin"), f.in_user("app.urt"), description()), kUrtSuccess);
+  auto cwd_before =
+      std::distance(std::filesystem::directory_iterator(std::filesystem::current_path()),
+                    std::filesystem::directory_iterator());
+  ASSERT_EQ(GenerateUrtFile(p, f.in_user("app.bin"), f.in_user("app.urt"), description()),
+            kUrtSuccess);
   EXPECT_TRUE(f.working_is_empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::current_path()),
                           std::filesystem::directory_iterator()),
@@ -325,7 +331,8 @@ TEST(GenerateUrtFile, ResultCodesAndNoTemporaryFilesLeftOnFailure) {
   ImageDescription d = description(kImageTypeDatabase, 0x1000, 0x3000);
   EXPECT_EQ(GenerateUrtFile(p, f.in_user("missing.bin"), f.in_user("x.urt"), d), kUrtOpenFailed);
   EXPECT_TRUE(f.working_is_empty());
-  EXPECT_EQ(GenerateUrtFile(p, f.in_user("db.bin"), f.user->path() / "no" / "such" / "x.urt", d), kUrtWriteFailed);
+  EXPECT_EQ(GenerateUrtFile(p, f.in_user("db.bin"), f.user->path() / "no" / "such" / "x.urt", d),
+            kUrtWriteFailed);
   EXPECT_TRUE(f.working_is_empty());
   UrtParameters no_folder = p;
   no_folder.temporary_folder = f.working->path() / "gone";
@@ -344,7 +351,9 @@ TEST(GenerateUrtFile, DateAndTimeHonourSourceDateEpoch) {
   UrtParameters p = SetUrtParameters(0xF1, 0xF2, 32, 2048, 0, 1, 0, f.working->path());
   ::unsetenv("SOURCE_DATE_EPOCH");
   ASSERT_TRUE(write_file(f.in_user("db.bin"), Bytes(100, 1)));
-  ASSERT_EQ(GenerateUrtFile(p, f.in_user("db.bin"), f.in_user("a.urt"), description(0, 0x1000, 0x1400)), 0);
+  ASSERT_EQ(
+      GenerateUrtFile(p, f.in_user("db.bin"), f.in_user("a.urt"), description(0, 0x1000, 0x1400)),
+      0);
   UrtFile u = read_urt(*read_file(f.in_user("a.urt")));
   ASSERT_TRUE(u.ok());
   EXPECT_EQ(u.header.year, 2023);
@@ -364,7 +373,8 @@ TEST(GenerateMultiImageUrtFile, PlacesTheImagesAtTheirStartAddresses) {
   Folders f;
   UrtParameters p = parameters(16, 1024);
   p.temporary_folder = f.working->path();
-  Bytes app = test::make_application_image(3000), res = test::make_text(500), sdb = test::make_database_image(700);
+  Bytes app = test::make_application_image(3000), res = test::make_text(500),
+        sdb = test::make_database_image(700);
   ASSERT_TRUE(write_file(f.in_user("app.bin"), app));
   ASSERT_TRUE(write_file(f.in_user("res.bin"), res));
   ASSERT_TRUE(write_file(f.in_user("sdb.bin"), sdb));
@@ -425,11 +435,16 @@ TEST(UrtReader, EveryGeneratedFilePassesAndGivesThePreparedImageBack) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 32, 2048, 0, 0, 2, "empty"},       {1, 32, 2048, 0, 0, 2, "x"},
-      {32768, 32, 2048, 0, 0, 2, "exact"},   {32769, 32, 2048, 0, 0, 2, "one more"},
-      {100000, 32, 2048, 1, 0, 2, "App"},    {100000, 32, 2048, 1, 1, 2, "App groups"},
-      {5000, 1, 100, 1, 1, 0, "Database"},   {70000, 63, 4095, 1, 0, 1, "Fifteen chars.."},
-      {262144, 32, 2048, 0, 0, 0, "Active Database"}, {40000, 2, 7, 0, 0, 2, "tiny blocks"},
+      {0, 32, 2048, 0, 0, 2, "empty"},
+      {1, 32, 2048, 0, 0, 2, "x"},
+      {32768, 32, 2048, 0, 0, 2, "exact"},
+      {32769, 32, 2048, 0, 0, 2, "one more"},
+      {100000, 32, 2048, 1, 0, 2, "App"},
+      {100000, 32, 2048, 1, 1, 2, "App groups"},
+      {5000, 1, 100, 1, 1, 0, "Database"},
+      {70000, 63, 4095, 1, 0, 1, "Fifteen chars.."},
+      {262144, 32, 2048, 0, 0, 0, "Active Database"},
+      {40000, 2, 7, 0, 0, 2, "tiny blocks"},
   };
   for (const Case& c : cases) {
     UrtParameters p = parameters(c.kb, c.block, c.info, c.groups);
@@ -476,52 +491,69 @@ TEST(UrtReader, NamesTheFirstBadPacketOrCrc) {
   const Case cases[] = {
       {"magic", [](Bytes& u) { u[1] = 'X'; }, "not a URT file"},
       {"too short", [](Bytes& u) { u.resize(4); }, "not a URT file"},
-      {"packet sum", [](Bytes& u) { u[packet_at(u, 3) + 20] ^= 1; }, "packet 3 (partition 0, block 2): payload sum"},
-      {"header sum", [](Bytes& u) { u[packet_at(u, 0) + 4 + 9] ^= 1; }, "header packet (packet 0): payload sum"},
+      {"packet sum", [](Bytes& u) { u[packet_at(u, 3) + 20] ^= 1; },
+       "packet 3 (partition 0, block 2): payload sum"},
+      {"header sum", [](Bytes& u) { u[packet_at(u, 0) + 4 + 9] ^= 1; },
+       "header packet (packet 0): payload sum"},
       {"start byte", [](Bytes& u) { u[packet_at(u, 2)] = 0x01; }, "packet 2 at byte"},
       {"end byte", [](Bytes& u) { u[packet_at(u, 3) - 1] = 0x04; }, "packet 2 at byte"},
       {"truncated", [](Bytes& u) { u.resize(u.size() - 1); }, "packet 12 at byte"},
       {"extra bytes", [](Bytes& u) { u.push_back(0); }, "packet 13 at byte"},
       {"packet count", [](Bytes& u) { u[5] ^= 1; }, "the file says"},
-      {"partition CRC", [&](Bytes& u) {
+      {"partition CRC",
+       [&](Bytes& u) {
          u[packet_at(u, 5) + 4 + 12] ^= 0x10;
          fix_sum(u, 5);
-       }, "partition 1: CRC is"},
-      {"image CRC", [&](Bytes& u) {
+       },
+       "partition 1: CRC is"},
+      {"image CRC",
+       [&](Bytes& u) {
          std::size_t at = packet_at(u, 0);
          std::size_t length = u24(u, at + 1);
          u[at + 4 + length - 1] ^= 1;
          fix_sum(u, 0);
-       }, "image: CRC is"},
-      {"block order", [&](Bytes& u) {
+       },
+       "image: CRC is"},
+      {"block order",
+       [&](Bytes& u) {
          u[packet_at(u, 2) + 4 + 9] = 7;
          fix_sum(u, 2);
-       }, "packet 2 (partition 0, block 7): expected partition 0, block 1"},
-      {"block length field", [&](Bytes& u) {
+       },
+       "packet 2 (partition 0, block 7): expected partition 0, block 1"},
+      {"block length field",
+       [&](Bytes& u) {
          u[packet_at(u, 2) + 4 + 2] ^= 1;
          fix_sum(u, 2);
-       }, "packet 2 (partition 0, block 1): length field"},
-      {"header length field", [&](Bytes& u) {
+       },
+       "packet 2 (partition 0, block 1): length field"},
+      {"header length field",
+       [&](Bytes& u) {
          u[packet_at(u, 0) + 4 + 2] ^= 1;
          fix_sum(u, 0);
-       }, "header packet (packet 0): length field"},
-      {"partition block count", [&](Bytes& u) {
+       },
+       "header packet (packet 0): length field"},
+      {"partition block count",
+       [&](Bytes& u) {
          std::size_t t = u[packet_at(u, 0) + 4 + 8] & 0xF;
          u[packet_at(u, 0) + 4 + 32 + t + 4] = 9;
          fix_sum(u, 0);
-       }, "partition 0: 9 blocks in the table"},
-      {"image size", [&](Bytes& u) {
+       },
+       "partition 0: 9 blocks in the table"},
+      {"image size",
+       [&](Bytes& u) {
          std::size_t t = u[packet_at(u, 0) + 4 + 8] & 0xF;
          u[packet_at(u, 0) + 4 + 12 + t] ^= 1;
          fix_sum(u, 0);
-       }, "the partitions add up to"},
+       },
+       "the partitions add up to"},
   };
   for (const Case& c : cases) {
     Bytes urt = sample_urt();
     c.damage(urt);
     UrtFile u = read_urt(urt);
     ASSERT_FALSE(u.ok()) << c.name;
-    EXPECT_EQ(u.problems.front().rfind(c.first_problem, 0), 0u) << c.name << ": " << u.problems.front();
+    EXPECT_EQ(u.problems.front().rfind(c.first_problem, 0), 0u)
+        << c.name << ": " << u.problems.front();
   }
 }
 
@@ -531,7 +563,8 @@ TEST(UrtReader, RandomDamageNeverCrashes) {
   for (int round = 0; round < 2000; ++round) {
     Bytes u = original;
     int changes = 1 + static_cast<int>(rnd.next() % 3);
-    for (int i = 0; i < changes; ++i) u[rnd.next() % u.size()] = static_cast<std::uint8_t>(rnd.next());
+    for (int i = 0; i < changes; ++i)
+      u[rnd.next() % u.size()] = static_cast<std::uint8_t>(rnd.next());
     if (rnd.next() % 8 == 0) u.resize(rnd.next() % u.size());
     UrtFile f = read_urt(u);
     if (f.ok()) {

@@ -17,10 +17,13 @@ class MemoryLine : public SerialLine {
  public:
   std::size_t write(ByteSpan bytes) override {
     writes.emplace_back(bytes.begin(), bytes.end());
+    if (clock) times.push_back(*clock);
     pending.insert(pending.end(), bytes.begin(), bytes.end());
     return bytes.size();
   }
   std::vector<Bytes> writes;
+  std::vector<link::TimePoint> times;  // when each write was made
+  const link::TimePoint* clock = nullptr;
   Bytes pending;  // not yet seen by the peer
 };
 
@@ -29,8 +32,14 @@ struct MemoryLink {
   using Receive = std::function<void(ByteSpan)>;
 
   explicit MemoryLink(sim::SimFaults faults = {})
-      : loader([this](ByteSpan b) { to_pc.insert(to_pc.end(), b.begin(), b.end()); },
-               [this](const std::string& text) { log.push_back(text); }, faults) {}
+      : loader(
+            [this](ByteSpan b) {
+              if (noise_between_answers) to_pc.insert(to_pc.end(), {0x00, 0x11, 0x13, 0xFF});
+              to_pc.insert(to_pc.end(), b.begin(), b.end());
+            },
+            [this](const std::string& text) { log.push_back(text); }, faults) {
+    line.clock = &now;
+  }
 
   // Runs until the machine finishes or the virtual time limit passes. chunk: the largest
   // block the PC's reader hands over at once (1 splits every read at every byte).
@@ -52,11 +61,6 @@ struct MemoryLink {
         std::size_t n = std::min(chunk, to_pc.size());
         Bytes block(to_pc.begin(), to_pc.begin() + static_cast<std::ptrdiff_t>(n));
         to_pc.erase(to_pc.begin(), to_pc.begin() + static_cast<std::ptrdiff_t>(n));
-        if (noise_before_each_block) {
-          Bytes noisy = {0x00, 0x11, 0x13, 0xFF};
-          noisy.insert(noisy.end(), block.begin(), block.end());
-          block = noisy;
-        }
         receive(block);
         moved = true;
       }
@@ -75,7 +79,7 @@ struct MemoryLink {
   sim::LoaderSim loader;
   std::vector<std::string> log;
   bool peer_connected = true;
-  bool noise_before_each_block = false;
+  bool noise_between_answers = false;  // line noise before everything the loader sends
   std::function<void(link::TimePoint)> on_step;
 };
 

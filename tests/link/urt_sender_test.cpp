@@ -7,8 +7,8 @@
 #include "base/file_io.h"
 #include "image/urt_file.h"
 #include "link/handshake.h"
-#include "link/upload_reports.h"
 #include "link/memory_link.h"
+#include "link/upload_reports.h"
 #include "support/test_support.h"
 
 namespace ostra {
@@ -29,8 +29,8 @@ Bytes make_urt(std::size_t size, std::uint16_t type = 0, std::uint32_t start = 0
   desc.start_address = start;
   desc.end_address = start + static_cast<std::uint32_t>(size);
   desc.loader_text = "Database";
-  return *image::build_urt(image::PreparedImage{image, desc.start_address, desc.end_address}, params,
-                           desc);
+  return *image::build_urt(image::PreparedImage{image, desc.start_address, desc.end_address},
+                           params, desc);
 }
 
 struct SenderRig {
@@ -80,7 +80,7 @@ TEST(UrtSender, DeliversFilesThatTheLoaderVerifies) {
     std::vector<Bytes> files = {first};
     if (c.kind == SenderKind::ActiveDatabase) files.push_back(second);
     SenderRig rig(c.kind, files, c.faults);
-    rig.link.noise_before_each_block = c.noise;
+    rig.link.noise_between_answers = c.noise;
     link::PollResult r = rig.run(c.chunk);
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(r.succeeded);
@@ -117,7 +117,8 @@ struct Scripted {
     std::size_t before = rig.link.line.writes.size();
     last = rig.sender->poll(rig.link.now);
     rig.link.line.pending.clear();
-    return {rig.link.line.writes.begin() + static_cast<std::ptrdiff_t>(before), rig.link.line.writes.end()};
+    return {rig.link.line.writes.begin() + static_cast<std::ptrdiff_t>(before),
+            rig.link.line.writes.end()};
   }
   void answer(Bytes bytes) { rig.handler(bytes); }
   SenderRig rig;
@@ -142,7 +143,8 @@ TEST(UrtSender, FollowsTheHandshakeByteForByte) {
   ASSERT_EQ(w.size(), 1u) << "one packet per 0x05, each in one write";
   std::size_t length = (w[0][1] << 16) | (w[0][2] << 8) | w[0][3];
   EXPECT_EQ(w[0].size(), length + 9);
-  EXPECT_EQ(Bytes(file.begin() + 6, file.begin() + 6 + static_cast<std::ptrdiff_t>(w[0].size())), w[0]);
+  EXPECT_EQ(Bytes(file.begin() + 6, file.begin() + 6 + static_cast<std::ptrdiff_t>(w[0].size())),
+            w[0]);
   EXPECT_TRUE(s.step().empty()) << "the second 0x05 came while ready was set";
   s.answer({0x15});
   std::vector<Bytes> again = s.step();
@@ -213,7 +215,8 @@ TEST(UrtSender, BrokenFilesReportAndReturnToWaking) {
     int report;
     std::size_t packets_written;
   };
-  const Case cases[] = {{bad_magic, -6, 0}, {bad_start, -1, 0}, {bad_end, -3, 1}, {truncated, -3, 1}};
+  const Case cases[] = {
+      {bad_magic, -6, 0}, {bad_start, -1, 0}, {bad_end, -3, 1}, {truncated, -3, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
     EXPECT_EQ(link::check_urt_framing(c.file), c.report);

@@ -1,9 +1,11 @@
 // The frame: opening a database, the editor's tree, closing with and without an editor,
 // menu states without an editor, SDB information.
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeView>
 
 #include "ui/editor/editor_window.h"
+#include "ui/frame/build_identity.h"
 #include "ui/frame/commands.h"
 #include "ui_test_classes.h"
 #include "ui_test_support.h"
@@ -72,6 +74,27 @@ class FrameTest : public QObject {
     QVERIFY(QFile::exists(m.start_folder() + "/settings.ini"));
   }
 
+  void frame_keys_reach_their_commands() {
+    Machine m;
+    auto run = m.start();
+    QVERIFY(run->frame->open_file(m.sample_copy().toStdString()));
+    run->frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(run->frame.get()));
+    QTest::keyClick(run->frame.get(), Qt::Key_F12);
+    QCOMPARE(QString::fromStdString(run->sink.messages.back().caption), QString("SDB file information "));
+    QString title;
+    on_next_dialog([&](QDialog* d) {
+      title = d->windowTitle();
+      // Inside a dialog the frame's keys do nothing.
+      QTest::keyClick(d, Qt::Key_F12);
+      click(d, "closeButton");
+    });
+    std::size_t shown = run->sink.messages.size();
+    QTest::keyClick(run->frame.get(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(title, QString("Default Values"));
+    QCOMPARE(run->sink.messages.size(), shown);
+  }
+
   void closing_without_an_editor_does_not_ask() {
     Machine m;
     auto run = m.start();
@@ -89,6 +112,23 @@ class FrameTest : public QObject {
     QCOMPARE(QString::fromStdString(shown.text),
              QString(" Total  LNBs\t: 4 \n Total  Satellites\t: 3 \n Total  Carriers\t: 12 \n Total  Services\t: 72 \n"
                      " BIN File Size\t: 3.24 KB ( 3320 Bytes )"));
+  }
+
+  void contents_shows_the_user_guide() {
+    Machine m;
+    auto run = m.start();
+    run->frame->command(cmd::Contents);
+    auto* browser = run->frame->findChild<QTextBrowser*>("HelpBrowser");
+    QVERIFY(browser);
+    QVERIFY(browser->toPlainText().contains("Ostra Editor user guide"));
+    QVERIFY(browser->toHtml().contains("images/frame.png"));
+  }
+
+  void about_box_names_this_build() {
+    BuildIdentity id = build_identity();
+    QCOMPARE(QString::fromStdString(id.version), QString("Version - 1.0.0"));
+    QCOMPARE(QString::fromStdString(id.project_id), QString("Project ID - OSTRA-DVBS"));
+    QVERIFY(QString::fromStdString(id.date).startsWith("Build Date - "));
   }
 
   void refused_file_opens_no_editor() {

@@ -1,12 +1,207 @@
+// What survives a restart (recent files, colours, default values, product type) and
+// the settings, colour, default values and export commands.
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QRadioButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QTest>
 
+#include "ui/editor/editor_window.h"
+#include "ui/frame/commands.h"
 #include "ui_test_classes.h"
 #include "ui_test_support.h"
 
 namespace ostra::ui::test {
 
+namespace {
+QStringList recent_entries(MainFrame& frame) {
+  QStringList out;
+  for (QAction* a : frame.file_menu()->actions())
+    if (a->text().startsWith("&") && a->text().mid(1, 1).toInt() > 0) out << a->text();
+  return out;
+}
+}  // namespace
+
 class SettingsTest : public QObject {
   Q_OBJECT
+ private slots:
+  void recent_files_survive_a_restart() {
+    Machine m;
+    QStringList files;
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}) files << m.sample_copy(name);
+    {
+      auto run = m.start();
+      for (const QString& f : files) {
+        QVERIFY(run->frame->open_file(f.toStdString()));
+        QVERIFY(run->frame->close_editor());  // asks; the recorded answer is OK
+      }
+      QVERIFY(run->frame->open_file(files[2].toStdString()));  // again: to the top, once
+      run->frame->editor()->close_without_asking();
+    }
+    auto run = m.start();
+    QCOMPARE(recent_entries(*run->frame),
+             (QStringList{"&1  " + files[2], "&2  " + files[4], "&3  " + files[3], "&4  " + files[1]}));
+    // A recent file that is gone is refused with the warning.
+    QFile::remove(files[4]);
+    run->frame->command(cmd::Recent1 + 1);
+    QCOMPARE(texts(run->sink).last(), QString("File Path (or) File does not exist"));
+    QVERIFY(!run->frame->editor());
+    run->frame->command(cmd::Recent1);
+    QVERIFY(run->frame->editor());
+  }
+
+  void colours_survive_a_restart_only_after_ok() {
+    Machine m;
+    const QColor chosen(10, 20, 30);
+    {
+      auto run = m.start();
+      on_next_dialog([&](QDialog* colours) {
+        on_next_dialog([&](QDialog* chooser) {
+          qobject_cast<QColorDialog*>(chooser)->setCurrentColor(chosen);
+          chooser->accept();
+        });
+        click(colours, "inactCarrier");
+        click(colours, "okButton");
+      });
+      run->frame->command(cmd::Colour);
+      QCOMPARE(run->session->colours[ListColour::InactCarrier], rgb_value(10, 20, 30));
+      // Changed and then dismissed with Close: used now, forgotten at the next start.
+      on_next_dialog([&](QDialog* colours) {
+        on_next_dialog([&](QDialog* chooser) {
+          qobject_cast<QColorDialog*>(chooser)->setCurrentColor(QColor(200, 0, 0));
+          chooser->accept();
+        });
+        click(colours, "tvService");
+        click(colours, "closeButton");
+      });
+      run->frame->command(cmd::Colour);
+      QCOMPARE(run->session->colours[ListColour::TvService], rgb_value(200, 0, 0));
+    }
+    auto run = m.start();
+    QCOMPARE(run->session->colours[ListColour::InactCarrier], rgb_value(10, 20, 30));
+    QCOMPARE(run->session->colours[ListColour::TvService], rgb_value(1, 1, 1));
+  }
+
+  void default_values_and_product_type_survive_a_restart() {
+    Machine m;
+    {
+      auto run = m.start();
+      // A product type change rebuilds the default values, so it comes first.
+      on_next_dialog([](QDialog* d) {
+        choose(d, "productType", 1);
+        click(d, "okButton");
+      });
+      run->frame->command(cmd::Settings);
+      QCOMPARE(run->frame->windowTitle(), QString("Ostra Editor 1.0.0 [ Type 2 ]"));
+      on_next_dialog([](QDialog* d) {
+        set_text(d, "carrierFrequency", "12345");
+        set_text(d, "symbolRate", "900");  // below the range: refused, nothing taken
+        click(d, "okButton");
+        set_text(d, "symbolRate", "22000");
+        click(d, "okButton");
+      });
+      run->frame->command(cmd::DefaultValues);
+      QCOMPARE(texts(run->sink).last(), QString("Carrier symbol rate should be in the range of 2000-45000."));
+      QCOMPARE(run->session->context().defaults.carrier.frequency, 12345u);
+    }
+    auto run = m.start();
+    QCOMPARE(run->session->product_type(), 2);
+    QCOMPARE(run->session->context().defaults.carrier.symbol_rate, 22000u);
+  }
+
+  void text_export_writes_the_report() {
+    Machine m;
+    auto run = m.start();
+    QVERIFY(run->frame->open_file(m.sample_copy().toStdString()));
+    QString report = m.dir.path() + "/report.txt";
+    std::filesystem::path shown;
+    run->session->open_text_file = [&](const std::filesystem::path& p) {
+      shown = p;
+      return false;  // no text editor on this machine
+    };
+    run->frame->file_chooser().save = [&](QWidget*, const QString& title, const QString&, const QString&) {
+      return title == "Save" ? report : QString();
+    };
+    run->frame->command(cmd::TextExport);
+    QFile f(report);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("This text file is generated by Ostra Editor"));
+    QCOMPARE(QString::fromStdString(shown.string()), report);
+    QCOMPARE(texts(run->sink).last(), QString("Error in loading notepad"));
+  }
+
+  void import_without_filter_never_replaces_a_database_silently() {
+    const QString list = QString(OSTRA_SAMPLES_DIR) + "/lyngsat-dat/nokia.dat";
+    if (!QFile::exists(list)) QSKIP("the Lyngsat sample list is not there");
+    Machine m;
+    auto run = m.start();
+    const QString copy = m.dir.path() + "/nokia.dat";
+    QVERIFY(QFile::copy(list, copy));
+    const QString named = m.dir.path() + "/nokia.bin";
+    run->frame->file_chooser().open = [&](QWidget*, const QString&, const QString&, const QString&) { return copy; };
+    run->frame->file_chooser().save = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
+    run->sink.script_answer(MessageAnswer::No);  // no filter mode
+    run->frame->command(cmd::ImportLyngsat);
+    QVERIFY(run->frame->editor());
+    QVERIFY(QFile::exists(named));
+    QVERIFY(run->session->context().store.satellite_count() > 0);
+    QCOMPARE(QString::fromStdString(run->session->recent.paths.front()), named);
+    run->frame->editor()->close_without_asking();
+
+    QFile(named).resize(10);  // stands for a database the user changed since
+    run->sink.script_answer(MessageAnswer::No);  // no filter mode
+    run->sink.script_answer(MessageAnswer::No);  // do not replace
+    run->frame->command(cmd::ImportLyngsat);
+    QVERIFY(texts(run->sink).last().endsWith("This file already exists. Do you want to replace it ?"));
+    QCOMPARE(QFileInfo(named).size(), 10);
+    QVERIFY(!run->frame->editor());
+    run->sink.script_answer(MessageAnswer::No);
+    run->sink.script_answer(MessageAnswer::Yes);
+    run->frame->command(cmd::ImportLyngsat);
+    QVERIFY(QFileInfo(named).size() > 10);
+    QVERIFY(run->frame->editor());
+  }
+
+  void sort_and_undo_sorting() {
+    Machine m;
+    auto run = m.start();
+    QVERIFY(run->frame->open_file(m.sample_copy().toStdString()));
+    QVERIFY(!run->frame->action(cmd::UndoSorting)->isEnabled());
+    on_next_dialog([](QDialog* d) {
+      d->findChild<QCheckBox*>("satelliteSort")->setChecked(true);
+      d->findChild<QRadioButton*>("satNameZA")->setChecked(true);
+      click(d, "sortButton");
+    });
+    run->frame->command(cmd::Sort);
+    EditorWindow* ed = run->frame->editor();
+    QVERIFY(ed);
+    QCOMPARE(ed->tree_model()->index_of(NodeKind::Satellite, 0).data().toString(), QString("[ 1 ] Sat 2"));
+    QVERIFY(run->frame->action(cmd::UndoSorting)->isEnabled());
+    run->frame->command(cmd::UndoSorting);
+    ed = run->frame->editor();
+    QVERIFY(ed);
+    QCOMPARE(ed->tree_model()->index_of(NodeKind::Satellite, 0).data().toString(), QString("[ 1 ] Sat 0"));
+    QVERIFY(!run->frame->action(cmd::UndoSorting)->isEnabled());
+  }
+
+  void save_as_then_reopen_round_trips() {
+    Machine m;
+    auto run = m.start();
+    QVERIFY(run->frame->open_file(m.sample_copy().toStdString()));
+    Database before = run->session->context().store.snapshot();
+    QString target = m.dir.path() + "/saved.bin";
+    run->frame->file_chooser().save = [&](QWidget*, const QString&, const QString&, const QString&) { return target; };
+    run->frame->command(cmd::SaveAs);
+    QVERIFY(QFile::exists(target));
+    run->frame->editor()->close_without_asking();
+    QVERIFY(run->frame->open_file(target.toStdString()));
+    Database after = run->session->context().store.snapshot();
+    QCOMPARE(after.services.size(), before.services.size());
+    QCOMPARE(after.satellites.size(), before.satellites.size());
+    for (std::size_t i = 0; i < before.services.size(); ++i) QCOMPARE(after.services[i].name, before.services[i].name);
+  }
 };
 
 std::unique_ptr<QObject> make_settings_test() { return std::make_unique<SettingsTest>(); }

@@ -37,16 +37,21 @@ QString Machine::sample_copy(const QString& name) const {
   return path;
 }
 
-void on_next_dialog(std::function<void(QDialog*)> action) {
-  QTimer::singleShot(0, [action = std::move(action)] {
+namespace {
+void wait_for_dialog(std::function<void(QDialog*)> action, int tries_left) {
+  QTimer::singleShot(tries_left > 0 ? 0 : 10, [action = std::move(action), tries_left] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      on_next_dialog(action);  // not open yet
+    if (dialog) {
+      action(dialog);
       return;
     }
-    action(dialog);
+    // Not open yet; a dialog that never opens leaves the action unused after a while.
+    if (tries_left > -200) wait_for_dialog(action, tries_left - 1);
   });
 }
+}  // namespace
+
+void on_next_dialog(std::function<void(QDialog*)> action) { wait_for_dialog(std::move(action), 50); }
 
 void click(QDialog* dialog, const char* button) {
   auto* b = dialog->findChild<QPushButton*>(button);

@@ -18,6 +18,7 @@ bool run_default_values_dialog(QWidget* parent, AppSession& session) {
   QDialog dialog(parent);
   Ui::DefaultValuesDialog ui;
   ui.setupUi(&dialog);
+  dialog.setMinimumWidth(520);
   // LNB page
   fill_combo(ui.lnbType, lnb_type_list(type), static_cast<int>(start.lnb_type));
   ui.lowFrequency->setText(QString::fromStdString(start.frequencies.low_frequency));

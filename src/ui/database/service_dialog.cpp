@@ -35,9 +35,14 @@ bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
   ui.pcrPid->setText(pid_text(record.pcr_pid, view));
   ui.programNumber->setText(QString::number(record.program_number));
   QCheckBox* groups[] = {ui.favouriteGroup1, ui.favouriteGroup2, ui.favouriteGroup3, ui.favouriteGroup4};
+  // The group names of the receiver's user settings: on product type 3 a radio service
+  // shows the radio groups (names 5 to 8).
+  std::vector<std::string> names = favourite_group_names(context.user_settings(), context.product_type);
+  const std::size_t first_name = context.product_type == 3 && record.service_type == 2 && names.size() >= 8 ? 4 : 0;
   for (int g = 0; g < 4; ++g) {
-    // The receiver's own group names; every product type starts from the same set.
-    groups[g]->setText(kDefaultFavouriteGroupNames[g]);
+    std::size_t n = first_name + static_cast<std::size_t>(g);
+    groups[g]->setText(n < names.size() && !names[n].empty() ? QString::fromStdString(names[n])
+                                                             : QString(kDefaultFavouriteGroupNames[g]));
     groups[g]->setChecked(record.favourite_groups & (1u << g));
   }
   ui.scramble->setChecked(record.scrambled != 0);

@@ -129,7 +129,10 @@ void EditorWindow::build_controls() {
   info_->verticalHeader()->hide();
   info_->horizontalHeader()->setStretchLastSection(true);
   info_->setStyleSheet("QTableWidget { background: #C0C0C0; }");
-  info_->setFixedHeight(info_->horizontalHeader()->sizeHint().height() + list_->fontMetrics().height() + 12);
+  info_->verticalHeader()->setMinimumSectionSize(list_->fontMetrics().height() + 4);
+  info_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  info_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  info_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   info_->setFocusPolicy(Qt::NoFocus);
   info_layout->addWidget(info_);
 
@@ -138,8 +141,16 @@ void EditorWindow::build_controls() {
   right_layout->setContentsMargins(0, 0, 0, 0);
   right_layout->setSpacing(0);
   right_layout->addWidget(strip);
-  right_layout->addWidget(list_, 1);
-  right_layout->addWidget(info_group_);
+  // The information panel sits under the list; the user may give it more room.
+  auto* list_split = new QSplitter(Qt::Vertical);
+  list_split->addWidget(list_);
+  list_split->addWidget(info_group_);
+  list_split->setStretchFactor(0, 1);
+  list_split->setStretchFactor(1, 0);
+  list_split->setCollapsible(1, false);
+  fit_info_panel();
+  list_split->setSizes({500, info_group_->maximumHeight()});
+  right_layout->addWidget(list_split, 1);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
   splitter->addWidget(left);
@@ -165,10 +176,25 @@ void EditorWindow::build_controls() {
     for (int c = 0; c < titles.size(); ++c) {
       const QString& t = titles[c];
       bool wide = t == "LNB Power Control" || t == "LNB Index" || t == "Frequency" || t == "Service Name";
-      list_->setColumnWidth(c, wide ? 120 : 80);
+      int title_width = list_->fontMetrics().horizontalAdvance(t) + 16;
+      list_->setColumnWidth(c, std::max(wide ? 120 : 80, title_width));
     }
   });
   update_filter_buttons();
+}
+
+// One header and one row; measured again once the style has polished the widgets.
+void EditorWindow::fit_info_panel() {
+  info_group_->ensurePolished();
+  info_->ensurePolished();
+  info_->setFixedHeight(info_->horizontalHeader()->sizeHint().height() + info_->verticalHeader()->defaultSectionSize() +
+                        2 * info_->frameWidth() + 4);
+  info_group_->setMaximumHeight(info_group_->layout()->sizeHint().height() + info_group_->fontMetrics().height());
+}
+
+void EditorWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  fit_info_panel();
 }
 
 bool EditorWindow::load(const std::filesystem::path& path) {
@@ -213,6 +239,17 @@ std::vector<int> EditorWindow::selected_rows() const {
 int EditorWindow::focused_row() const {
   QModelIndex current = list_->currentIndex();
   return current.isValid() ? current.row() : -1;
+}
+
+void EditorWindow::set_focus_pane(Pane pane) {
+  if (pane == Pane::List) {
+    list_->setFocus();
+    if (!list_->currentIndex().isValid() && list_model_->rowCount() > 0) list_->setCurrentIndex(list_model_->index(0, 0));
+  } else {
+    tree_->setFocus();
+  }
+  pane_ = pane;
+  emit stateChanged();
 }
 
 void EditorWindow::on_node_selected() {
@@ -445,16 +482,7 @@ bool EditorWindow::handle_key(QKeyEvent* key, Pane pane) {
     case Qt::Key_Greater: return pane == Pane::List ? run(cmd::MoveDown) : false;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-      if (pane == Pane::Tree) {
-        list_->setFocus();
-        if (!list_->currentIndex().isValid() && list_model_->rowCount() > 0)
-          list_->setCurrentIndex(list_model_->index(0, 0));
-        pane_ = Pane::List;
-      } else {
-        tree_->setFocus();
-        pane_ = Pane::Tree;
-      }
-      emit stateChanged();
+      set_focus_pane(pane == Pane::Tree ? Pane::List : Pane::Tree);
       return true;
     default: return false;
   }

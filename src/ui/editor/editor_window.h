@@ -55,6 +55,8 @@ class EditorWindow : public QWidget {
   QGroupBox* info_group() const { return info_group_; }
   QString summary_text(int line) const;
   Pane focus_pane() const { return pane_; }
+  // Gives a pane the focus, as a click or the Tab key does.
+  void set_focus_pane(Pane pane);
   TreeNode selected_node() const;
   ServiceFilter filter() const { return editor_.filter; }
   SatelliteView satellite_view() const { return satellite_view_; }
@@ -78,10 +80,12 @@ class EditorWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build_controls();
+  void fit_info_panel();
   void on_node_selected();
   void on_list_row_changed();
   void show_node_list(const TreeNode& node);

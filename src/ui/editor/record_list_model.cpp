@@ -193,7 +193,7 @@ QString RecordListModel::cell_text(int row, int column) const {
       }
     }
     case ListMode::Services: {
-      ServiceRecord s = store.get<ServiceRecord>(record);
+      const ServiceRecord& s = service_record(record);
       switch (column) {
         case 1: return QString::number(s.program_number);
         case 2: return QString::fromStdString(s.name.text());
@@ -207,6 +207,16 @@ QString RecordListModel::cell_text(int row, int column) const {
     }
   }
   return {};
+}
+
+const ServiceRecord& RecordListModel::service_record(std::uint32_t service) const {
+  std::uint64_t generation = context_.store.service_file().generation();
+  if (service != cached_service_ || generation != cached_generation_) {
+    cached_record_ = context_.store.get<ServiceRecord>(service);
+    cached_service_ = service;
+    cached_generation_ = generation;
+  }
+  return cached_record_;
 }
 
 bool RecordListModel::satellite_active(std::uint32_t satellite) const {

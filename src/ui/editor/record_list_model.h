@@ -71,6 +71,11 @@ class RecordListModel : public QAbstractTableModel {
   std::optional<ServiceList> services_;
   // What the list shows, to rebuild it.
   std::optional<std::uint32_t> carrier_satellite_;
+  // The service last read: a row's cells are painted one after the other.
+  mutable std::uint32_t cached_service_ = ~0u;
+  mutable std::uint64_t cached_generation_ = ~0ull;
+  mutable ServiceRecord cached_record_;
+  const ServiceRecord& service_record(std::uint32_t service) const;
 };
 
 }  // namespace ostra::ui

@@ -4,11 +4,16 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+// The guide is compiled into the editor's static library, whose resources must be
+// registered by hand (outside any namespace).
+static void register_guide() { Q_INIT_RESOURCE(ostra); }
+
 namespace ostra::ui {
 
 void show_help(QWidget* parent) {
   static QPointer<QWidget> window;
   if (!window) {
+    register_guide();
     window = new QWidget(parent, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName("HelpWindow");

@@ -146,10 +146,9 @@ MainFrame::~MainFrame() = default;
 void MainFrame::build_actions() {
   for (const ActionSpec& spec : kActions) {
     auto* a = new QAction(QString::fromUtf8(spec.text), this);
-    if (*spec.shortcut) {
-      a->setShortcut(QKeySequence(spec.shortcut));
-      a->setShortcutContext(Qt::ApplicationShortcut);
-    }
+    // Frame keys work while the frame is the active window, not inside dialogs.
+    if (*spec.shortcut) a->setShortcut(QKeySequence(spec.shortcut));
+    addAction(a);
     a->setToolTip(spec.tip);
     a->setData(spec.id);
     connect(a, &QAction::triggered, this, [this, id = spec.id] { command(id); });
