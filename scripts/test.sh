@@ -9,7 +9,7 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure --timeout 300 -j"$jobs"
 
 [ "${OSTRA_QUICK:-0}" = 1 ] && exit 0
 
@@ -17,9 +17,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=ON -DOSTRA_WE
   -DOSTRA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_FUZZ=ON \
-  -DOSTRA_BUILD_TESTS=OFF >/dev/null
+  -DOSTRA_BUILD_TESTS=OFF -DOSTRA_BUILD_UI=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
 scripts/run-fuzzers.sh build-fuzz "${OSTRA_FUZZ_SECONDS:-20}"
