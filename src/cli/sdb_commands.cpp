@@ -23,22 +23,6 @@ struct FileOptions {
   bool json = false;
 };
 
-// Reads a file and brings it into the new layout, with the system's messages.
-std::optional<Bytes> load_new_layout(Session& session, const std::string& path) {
-  std::optional<Bytes> data = read_file(path);
-  if (!data) {
-    session.messages().error(kFileAccessError);
-    return std::nullopt;
-  }
-  sdb::Conversion c = sdb::convert_old_to_new(*data, session.context().product_type, session.messages());
-  if (c.code != sdb::kConvertSuccess) {
-    if (c.problem != "the file is not a static database")
-      session.messages().error("StaticDB file is damaged: " + c.problem + ".");
-    return std::nullopt;
-  }
-  return std::move(c.output);
-}
-
 void print_header(std::ostream& out, ByteSpan data) {
   if (data.size() >= sdb::kOldHeaderSize && data[0] == 'S' && data[1] == 'B') {
     out << "Layout: old (SB)\n";
@@ -112,7 +96,8 @@ int run_check(const FileOptions& o) {
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
-  std::optional<Bytes> data = load_new_layout(session, o.input);
+  std::optional<Bytes> data =
+      sdb::load_as_new_layout(o.input, true, ctx.product_type, session.messages());
   if (!data) return kExitFailure;
   sdb::NewLayoutParseResult parsed =
       sdb::read_new_layout(*data, ctx.format_variant, ctx.product_type, false);

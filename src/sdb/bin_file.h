@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "database/context.h"
@@ -14,6 +15,11 @@ struct OpenOptions {
   // converted first.
   bool convert_from_old = true;
 };
+
+// Reads a database file into memory, converting an old-layout file to the new layout
+// when asked; nullopt after the file-access or damaged-file message.
+std::optional<Bytes> load_as_new_layout(const std::filesystem::path& path, bool convert_from_old,
+                                        int product_type, Messenger& messages);
 
 // Fills the working store from a static database file. Everything is read and checked
 // before the store is touched: a refused file leaves the store as it was. Returns

@@ -8,27 +8,31 @@
 
 namespace ostra::sdb {
 
+std::optional<Bytes> load_as_new_layout(const std::filesystem::path& path, bool convert_from_old,
+                                        int product_type, Messenger& messages) {
+  std::optional<Bytes> data = read_file(path);
+  if (!data) {
+    messages.error(kFileAccessError);
+    return std::nullopt;
+  }
+  if (!convert_from_old) return data;
+  Conversion converted = convert_old_to_new(*data, product_type, messages);
+  if (converted.code != kConvertSuccess) {
+    if (!converted.message_shown) messages.error(damaged_file_message(converted.problem));
+    return std::nullopt;
+  }
+  return std::move(converted.output);
+}
+
 bool OpenBinFile(DatabaseContext& ctx, const std::filesystem::path& path,
                  const OpenOptions& options) {
   if (path.empty()) {
     ctx.messages.error("Invalid File to Open");
     return false;
   }
-  std::optional<Bytes> data = read_file(path);
-  if (!data) {
-    ctx.messages.error(kFileAccessError);
-    return false;
-  }
-  if (options.convert_from_old) {
-    Conversion converted = convert_old_to_new(*data, ctx.product_type, ctx.messages);
-    if (converted.code != kConvertSuccess) {
-      // An unknown signature has had its message box already.
-      if (!converted.problem.empty() && converted.problem != "the file is not a static database")
-        ctx.messages.error("StaticDB file is damaged: " + converted.problem + ".");
-      return false;
-    }
-    data = std::move(converted.output);
-  }
+  std::optional<Bytes> data =
+      load_as_new_layout(path, options.convert_from_old, ctx.product_type, ctx.messages);
+  if (!data) return false;
 
   NewLayoutParseResult parsed = read_new_layout(*data, ctx.format_variant, ctx.product_type);
   if (!parsed.file) {

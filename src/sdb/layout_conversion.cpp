@@ -302,6 +302,10 @@ bool has_signature(ByteSpan in, char a, char b) {
 
 }  // namespace
 
+std::string damaged_file_message(const std::string& problem) {
+  return "StaticDB file is damaged: " + problem + ".";
+}
+
 Conversion convert_new_to_old(ByteSpan input, int product_type, Messenger& messages) {
   Conversion result;
   if (has_signature(input, 'S', 'B')) {
@@ -348,6 +352,7 @@ Conversion convert_old_to_new(ByteSpan input, int product_type, Messenger& messa
     messages.error("Invalid file. MagicId mismatch - StaticDB_ConvertOld2New");
     result.code = kConvertFailed;
     result.problem = "the file is not a static database";
+    result.message_shown = true;
     return result;
   }
   try {

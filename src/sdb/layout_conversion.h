@@ -19,7 +19,11 @@ struct Conversion {
   std::uint32_t code = kConvertSuccess;
   Bytes output;
   std::string problem;  // what was wrong with a damaged input, for the caller's message
+  bool message_shown = false;  // the converter has shown its own message box already
 };
+
+// The message that refuses a damaged static database file.
+std::string damaged_file_message(const std::string& problem);
 
 // Buffer converters. A file that already has the target layout is passed through.
 // Diagnostics go to the messenger's trace; the old-to-new converter also shows its

@@ -1,4 +1,5 @@
 #include "base/text_format.h"
+#include "sdb/layout_conversion.h"
 #include "sdb/new_layout.h"
 #include "sdb/sdb_layout.h"
 
@@ -15,7 +16,7 @@ struct Refusal {
 }
 
 [[noreturn]] void damaged(const std::string& problem) {
-  refuse("StaticDB file is damaged: " + problem + ".");
+  refuse(damaged_file_message(problem));
 }
 
 RecordName read_name(ByteReader& in) {
@@ -182,7 +183,7 @@ NewLayoutParseResult read_new_layout(ByteSpan data, FormatVariant variant, int p
   } catch (const Refusal& r) {
     result.failure = r.failure;
   } catch (const TruncatedInput&) {
-    result.failure.message = "StaticDB file is damaged: the file ends early.";
+    result.failure.message = damaged_file_message("the file ends early");
   }
   return result;
 }
