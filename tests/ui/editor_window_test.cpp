@@ -13,16 +13,7 @@
 namespace ostra::ui::test {
 
 namespace {
-struct Opened {
-  Machine machine;
-  std::unique_ptr<Run> run;
-  EditorWindow* ed = nullptr;
-  TreeModel* tree = nullptr;
-  Opened() {
-    run = machine.start();
-    if (run->frame->open_file(machine.sample_copy().toStdString())) ed = run->frame->editor();
-    if (ed) tree = ed->tree_model();
-  }
+struct Opened : OpenedSample {
   void select(NodeKind kind, std::uint32_t record = 0) { ed->select_node(tree->index_of(kind, record)); }
   QString cell(int row, int column) const { return ed->list_model()->cell_text(row, column); }
   void select_rows(std::initializer_list<int> rows) {

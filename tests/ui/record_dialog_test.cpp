@@ -14,16 +14,7 @@
 namespace ostra::ui::test {
 
 namespace {
-struct Opened {
-  Machine machine;
-  std::unique_ptr<Run> run;
-  EditorWindow* ed = nullptr;
-  TreeModel* tree = nullptr;
-  Opened() {
-    run = machine.start();
-    if (run->frame->open_file(machine.sample_copy().toStdString())) ed = run->frame->editor();
-    if (ed) tree = ed->tree_model();
-  }
+struct Opened : OpenedSample {
   const WorkingStore& store() const { return run->session->context().store; }
   void edit_in_tree(const QModelIndex& node) {
     ed->select_node(node);

@@ -75,4 +75,10 @@ QStringList texts(const RecordingMessageSink& sink) {
   return out;
 }
 
+OpenedSample::OpenedSample() {
+  run = machine.start();
+  if (run->frame->open_file(machine.sample_copy().toStdString())) ed = run->frame->editor();
+  if (ed) tree = ed->tree_model();
+}
+
 }  // namespace ostra::ui::test

@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "ui/frame/app_session.h"
+#include "ui/editor/editor_window.h"
 #include "ui/frame/main_frame.h"
 
 namespace ostra::ui::test {
@@ -33,6 +34,15 @@ struct Machine {
   std::unique_ptr<Run> start() const;
   // A copy of the sample database the test may change.
   QString sample_copy(const QString& name = "small.bin") const;
+};
+
+// A fresh run with a copy of the sample database open in its editor window.
+struct OpenedSample {
+  OpenedSample();
+  Machine machine;
+  std::unique_ptr<Run> run;
+  EditorWindow* ed = nullptr;
+  TreeModel* tree = nullptr;
 };
 
 // Runs action on the next modal dialog that opens (after the current event), e.g. to
