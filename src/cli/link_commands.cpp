@@ -2,13 +2,18 @@
 // from the command line. Ctrl-C (and --timeout) cancel a transfer as the Cancel button
 // does: the worker ends, the reader thread stops, the port is closed and the working
 // folder with every temporary file is removed.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 
 #include "base/file_io.h"
@@ -28,6 +33,8 @@ namespace ostra::cli {
 
 namespace {
 
+constexpr double kMaxSeconds = 365.0 * 24 * 3600;
+
 struct LinkOptions {
   CommonOptions common;
   std::string input;
@@ -37,12 +44,60 @@ struct LinkOptions {
   std::optional<std::string> parity;
   std::optional<unsigned> data_bits;
   std::optional<std::string> stop_bits;
-  double timeout = 0;
+  double timeout = 0;  // seconds; 0: no limit (the option itself must be above 0)
   bool compress = false;
   int level = 6;
   std::string to = "old";
   std::string out_dir;
 };
+
+// Why a file cannot be read, in the system's words ("is a folder" for a folder).
+std::string read_problem(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "cannot be read";
+}
+
+// Checks, before minutes of receiving, that the output can be written: its folder exists
+// and takes a new file, and the output is not a folder. Empty when it can.
+std::string output_problem(const std::filesystem::path& output) {
+  std::filesystem::path folder = output.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat st {};
+  if (::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return output.string() + ": is a folder";
+  if (::stat(folder.c_str(), &st) != 0) return folder.string() + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return folder.string() + ": is not a folder";
+  // A probe file tells what the permission bits alone do not (a read-only file system,
+  // an administrator's rights).
+  std::string probe = (folder / ".ostra-probe.XXXXXX").string();
+  int fd = ::mkstemp(probe.data());
+  if (fd < 0) return folder.string() + ": " + std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
+// Seconds given on the command line: a finite number above 0 (or at least 0 when
+// allow_zero) and at most a year, which no transfer or test run needs to exceed.
+CLI::Validator seconds_option(bool allow_zero) {
+  return CLI::Validator(
+      [allow_zero](std::string& text) -> std::string {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        double v = std::strtod(begin, &end);
+        bool number = end != begin && *end == '\0' && errno == 0 && std::isfinite(v);
+        if (number && (allow_zero ? v >= 0 : v > 0) && v <= kMaxSeconds) return {};
+        return "expected seconds, " + std::string(allow_zero ? "0 or more" : "more than 0") +
+               " and at most " + std::to_string(static_cast<long>(kMaxSeconds)) + ": " + text;
+      },
+      "SECONDS");
+}
 
 // Port settings: the settings store's, then the options over them.
 std::optional<PortSettings> port_settings(const LinkOptions& o, Messenger& messages) {
@@ -161,15 +216,19 @@ link::TransferEnd wait_for_transfer(link::TransferSession& session, const Signal
   }
   session.cancel();
   link::TransferEnd end = session.end();
-  return end == link::TransferEnd::PortLost ? end : link::TransferEnd::Cancelled;
+  // The exchange may have ended in the same moment: then it counts as done.
+  return end == link::TransferEnd::PortLost || end == link::TransferEnd::Completed
+             ? end
+             : link::TransferEnd::Cancelled;
 }
 
-int report_end(link::TransferEnd end, Messenger& serial) {
+int report_end(link::TransferEnd end, Messenger& serial, const std::string& port) {
   switch (end) {
     case link::TransferEnd::Completed:
       return kExitSuccess;
     case link::TransferEnd::PortLost:
-      serial.error("Port is not available.");
+      serial.error(std::string(kPortNotAvailable) + "\n" + port +
+                   ": the line was lost (the device went away or the receiver hung up)");
       return kExitFailure;
     case link::TransferEnd::Cancelled:
       std::cerr << "Transfer cancelled.\n";
@@ -202,7 +261,7 @@ int run_upload_files(Session& session, const LinkOptions& o, link::SenderKind ki
   }
   link::TransferEnd end = wait_for_transfer(transfer, signals, o.timeout);
   progress.finish();
-  return report_end(end, serial);
+  return report_end(end, serial, ps->port_name);
 }
 
 int run_upload(const LinkOptions& o) {
@@ -210,7 +269,8 @@ int run_upload(const LinkOptions& o) {
   if (!session.ok()) return kExitFailure;
   std::optional<Bytes> data = read_file(o.input);
   if (!data) {
-    session.messages().error("File access error - UploadURTPacketThread");
+    session.messages().error("File access error - UploadURTPacketThread\n" + o.input + ": " +
+                             read_problem(o.input));
     return kExitFailure;
   }
   std::filesystem::path urt = o.input;
@@ -280,6 +340,11 @@ int run_upload_sdb(const LinkOptions& o) {
 int run_download(const LinkOptions& o) {
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
+  std::string problem = output_problem(o.output);
+  if (!problem.empty()) {
+    session.messages().error("Cannot write the downloaded database\n" + problem);
+    return kExitFailure;
+  }
   DatabaseContext& ctx = session.context();
   int code = run_upload_files(session, o, link::SenderKind::UploadWindow, {}, true);
   if (code != kExitSuccess) return code;
@@ -299,13 +364,39 @@ int run_adb(const LinkOptions& o) {
   if (!session.ok() || !open_database(session, o.input)) return kExitFailure;
   DatabaseContext& ctx = session.context();
   if (!link::check_adb_upload(ctx)) return kExitFailure;
+  const std::filesystem::path out_dir = o.out_dir;
+  const char* const names[] = {link::kAdbDumpName, link::kE2pDumpName, link::kAdbUrtName,
+                               link::kKelvoUrtName};
   std::error_code ec;
-  std::filesystem::create_directories(o.out_dir, ec);
+  for (const char* name : names) {
+    if (std::filesystem::equivalent(o.input, out_dir / name, ec)) {
+      session.messages().error((out_dir / name).string() +
+                               ": is the input file; choose another folder");
+      return kExitFailure;
+    }
+  }
+  std::filesystem::create_directories(out_dir, ec);
+  if (!std::filesystem::is_directory(out_dir)) {
+    session.messages().error("Cannot create the folder " + out_dir.string() + ": " +
+                             (ec ? ec.message() : "a file of that name is in the way"));
+    return kExitFailure;
+  }
+  // The images and URT files are made from scratch in the private working folder; the
+  // user's folder only receives the four results, each replaced whole.
+  const std::filesystem::path scratch = ctx.store.folder() / "adb";
+  std::filesystem::create_directories(scratch, ec);
   std::vector<std::filesystem::path> files;
-  if (!link::CreateADBBINFilesToUpload(ctx, o.out_dir, {}, files)) return kExitFailure;
-  for (const char* name :
-       {"ZqvADBDump.dbi", "ZqvE2PDump.dbi", link::kAdbUrtName, link::kKelvoUrtName})
-    std::cout << (std::filesystem::path(o.out_dir) / name).string() << '\n';
+  if (ec || !link::CreateADBBINFilesToUpload(ctx, scratch, {}, files)) return kExitFailure;
+  for (const char* name : names) {
+    std::optional<Bytes> data = read_file(scratch / name);
+    std::string error;
+    if (!data || !replace_file_atomically(out_dir / name, *data, &error)) {
+      session.messages().error("File write access error\n" + (out_dir / name).string() + ": " +
+                               (error.empty() ? "cannot read the scratch copy" : error));
+      return kExitFailure;
+    }
+  }
+  for (const char* name : names) std::cout << (out_dir / name).string() << '\n';
   return kExitSuccess;
 }
 
@@ -319,7 +410,8 @@ void add_port_options(CLI::App& command, LinkOptions& o, bool line_options = tru
     command.add_option("--stop-bits", o.stop_bits, "1, 1.5 or 2")
         ->check(CLI::IsMember({"1", "1.5", "2"}));
   }
-  command.add_option("--timeout", o.timeout, "Cancel the transfer after this many seconds");
+  command.add_option("--timeout", o.timeout, "Cancel the transfer after this many seconds")
+      ->check(seconds_option(false));
   add_common_options(command, o.common);
 }
 
@@ -366,7 +458,6 @@ void register_link_commands(CLI::App& app, int& exit_code) {
   adb->callback([o, &exit_code] { exit_code = run_adb(*o); });
 
   auto s = std::make_shared<sim::PtyLoaderOptions>();
-  auto link_path = std::make_shared<std::string>();
   CLI::App* loader = app.add_subcommand(
       "loader-sim", "Play the receiver's loader on a pseudo-terminal (prints its device path)");
   loader->add_option("--link", s->link, "Also make this symbolic link to the device");
@@ -377,7 +468,11 @@ void register_link_commands(CLI::App& app, int& exit_code) {
   loader->add_option("--nak-every", s->faults.nak_every, "Answer 0x15 to every Nth good packet");
   loader->add_option("--garble-every", s->faults.garble_every, "Damage every Nth packet sent");
   loader->add_option("--silent-every", s->faults.silent_every, "Ignore every Nth request");
-  loader->add_option("--exit-after", s->exit_after, "Stop after this many seconds");
+  loader->add_option("--exit-after", s->exit_after, "Stop after this many seconds (0: never)")
+      ->check(seconds_option(true));
+  loader->add_flag("--hang-up-after-download", s->hang_up_after_download,
+                   "Close the line and exit once a download has ended, as a receiver that is "
+                   "switched off");
   loader->callback([s, &exit_code] { exit_code = sim::run_pty_loader(*s); });
 }
 

@@ -1,5 +1,7 @@
 #include "link/download.h"
 
+#include <utility>
+
 #include "base/file_io.h"
 #include "image/checksums.h"
 #include "link/handshake.h"
@@ -120,9 +122,28 @@ void Downloader::end_packet() {
 void Downloader::send(std::uint8_t byte) { line_.write(Bytes{byte}); }
 
 PollResult Downloader::poll(TimePoint now) {
-  std::lock_guard lock(mutex_);
-  if (phase_ == Phase::Done) return {true, true, kNoDeadline};
+  PollResult r;
+  bool end_sent = false;
+  {
+    std::lock_guard lock(mutex_);
+    r = step(now);
+    end_sent = std::exchange(end_sent_, false);
+  }
+  if (end_sent) events_.end_sent();
+  return r;
+}
+
+bool Downloader::last_image_arrived() const {
+  return phase_ == Phase::Receiving && image_counter_ == 1 && total_image_ != 0 &&
+         image_.size() >= total_image_;
+}
+
+PollResult Downloader::step(TimePoint now) {
+  if (phase_ == Phase::Done) return {true, succeeded_, kNoDeadline};
   if (flags_.cancel) {
+    // A receiver that hangs up once it has sent everything takes nothing with it: what
+    // has arrived decides, not whether our 0x18 went out before the line closed.
+    if (flags_.line_lost && last_image_arrived()) return image_complete(now);
     phase_ = Phase::Done;
     return {true, false, kNoDeadline};
   }
@@ -194,7 +215,9 @@ PollResult Downloader::image_complete(TimePoint now) {
   if (--image_counter_ == 0) {
     events_.status("Data download completed");
     send(kDownloadEnd);
+    end_sent_ = true;
     phase_ = Phase::Done;
+    succeeded_ = true;
     return {true, true, kNoDeadline};
   }
   phase_ = Phase::WaitStart;

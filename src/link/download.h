@@ -35,6 +35,9 @@ class DownloadEvents {
   virtual void status(const std::string& /*text*/) {}
   virtual void verification(const std::string& /*text*/) {}
   virtual void progress(unsigned /*percent*/) {}
+  // The worker has sent the closing 0x18 (called on the worker, outside its lock); the
+  // receiver may hang up from now on without harm.
+  virtual void end_sent() {}
 };
 
 class Downloader {
@@ -52,6 +55,8 @@ class Downloader {
   bool crc_ok(int image_counter) const;
 
  private:
+  PollResult step(TimePoint now);
+  bool last_image_arrived() const;
   void end_packet();
   void bad_packet();
   PollResult image_complete(TimePoint now);
@@ -82,6 +87,8 @@ class Downloader {
   // The worker's own state.
   enum class Phase { WaitStart, Receiving, Done };
   Phase phase_ = Phase::WaitStart;
+  bool succeeded_ = false;
+  bool end_sent_ = false;
   int image_counter_ = 4;
   bool image_begun_ = false;
   TimePoint ack_due_ = kNoDeadline;

@@ -6,9 +6,11 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace ostra {
 
@@ -45,11 +47,20 @@ bool configure_line(int fd, const LineSettings& line) {
   static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag |= kSizes[std::min(8u, std::max(5u, line.data_bits)) - 5];
   switch (line.parity) {
-    case 'E': t.c_cflag |= PARENB; break;
-    case 'O': t.c_cflag |= PARENB | PARODD; break;
-    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 'E':
+      t.c_cflag |= PARENB;
+      break;
+    case 'O':
+      t.c_cflag |= PARENB | PARODD;
+      break;
+    case 'M':
+      t.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case 'S':
+      t.c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      break;
   }
   if (line.parity != 'N') t.c_iflag |= INPCK;
   if (line.stop_bits == 2) t.c_cflag |= CSTOPB;
@@ -65,6 +76,15 @@ bool configure_line(int fd, const LineSettings& line) {
 
 bool no_modem_lines(int error) { return error == ENOTTY || error == EINVAL || error == ENOTSUP; }
 
+const char* file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a character device";
+}
+
 void signal(int fd) {
   std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
@@ -73,16 +93,30 @@ void signal(int fd) {
 }  // namespace
 
 std::unique_ptr<SerialPort> SerialPort::OpenCommPort(const std::string& device,
-                                                     const LineSettings& line, Messenger& messages) {
-  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  // Exclusive use: a second program (or a second open of ours) finds the port busy.
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  if (fd < 0) {
-    messages.error("Port is not available.");
+                                                     const LineSettings& line,
+                                                     Messenger& messages) {
+  auto not_available = [&](const std::string& reason) {
+    messages.error(std::string(kPortNotAvailable) + "\n" + device + ": " + reason);
     return nullptr;
+  };
+  // Only a terminal device is a serial line. Anything else (a file, a folder, a pipe) is
+  // refused before it is opened, so that no byte meant for the receiver lands in it.
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0) return not_available(std::strerror(errno));
+  if (!S_ISCHR(st.st_mode))
+    return not_available(std::string(file_kind(st.st_mode)) + ", not a terminal device");
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return not_available(std::strerror(errno));
+  // The path may have changed since it was looked at: judge what was opened.
+  struct termios2 probe {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::ioctl(fd, TCGETS2, &probe) != 0) {
+    ::close(fd);
+    return not_available("not a terminal device");
+  }
+  // Exclusive use: a second program (or a second open of ours) finds the port busy.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return not_available("in use by another program");
   }
   ::ioctl(fd, TIOCEXCL);
   int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -113,7 +147,8 @@ bool SerialPort::StartReaderThread(ReceiveHandler on_receive, LostHandler on_los
   }
   ::ioctl(fd_, TCFLSH, TCIOFLUSH);
   try {
-    reader_ = std::thread(&SerialPort::reader_loop, this, std::move(on_receive), std::move(on_lost));
+    reader_ =
+        std::thread(&SerialPort::reader_loop, this, std::move(on_receive), std::move(on_lost));
   } catch (const std::system_error&) {
     messages_.error("Error in CreateThread(Reader/Status)");
     return false;

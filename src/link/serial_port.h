@@ -19,6 +19,7 @@ namespace ostra {
 
 inline constexpr const char* kSerialCaption = "Serial Comm lib";
 inline constexpr std::size_t kReadBlockSize = 2048;
+inline constexpr const char* kPortNotAvailable = "Port is not available.";
 
 // What the transfer workers write to; a test puts an in-memory line behind it.
 class SerialLine {
@@ -45,7 +46,8 @@ class SerialPort : public SerialLine {
   using LostHandler = std::function<void()>;
 
   // Opens the device for exclusive use and configures the line. A missing or busy
-  // device shows "Port is not available." and gives nullptr.
+  // device, or one that is not a terminal, shows "Port is not available." with the
+  // device and the reason, and gives nullptr.
   static std::unique_ptr<SerialPort> OpenCommPort(const std::string& device,
                                                   const LineSettings& line, Messenger& messages);
   ~SerialPort() override;
@@ -65,12 +67,13 @@ class SerialPort : public SerialLine {
   int fd() const { return fd_; }
 
  private:
-  SerialPort(int fd, int stop_fd, Messenger& messages) : fd_(fd), stop_fd_(stop_fd), messages_(messages) {}
+  SerialPort(int fd, int stop_fd, Messenger& messages)
+      : fd_(fd), stop_fd_(stop_fd), messages_(messages) {}
   void reader_loop(ReceiveHandler on_receive, LostHandler on_lost);
   void check_modem_lines();
 
   int fd_;
-  int stop_fd_;      // eventfd: the stop signal for writes
+  int stop_fd_;              // eventfd: the stop signal for writes
   int reader_stop_fd_ = -1;  // eventfd: ends the reader thread
   Messenger& messages_;
   std::thread reader_;

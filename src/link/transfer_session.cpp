@@ -102,9 +102,10 @@ bool TransferSession::close() {
 
 TransferEnd TransferSession::end() const {
   std::lock_guard lock(mutex_);
+  // A worker that finished its exchange has done its work, whatever the line did after.
+  if (finished_ && succeeded_) return TransferEnd::Completed;
   if (flags_.line_lost) return TransferEnd::PortLost;
   if (!finished_) return TransferEnd::Running;
-  if (succeeded_) return TransferEnd::Completed;
   return cancelled_ || flags_.cancel ? TransferEnd::Cancelled : TransferEnd::Failed;
 }
 

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -52,6 +54,43 @@ class LinePacer {
 
 }  // namespace
 
+bool make_device_link(const std::filesystem::path& path, const std::string& device,
+                      std::string& problem) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      problem = "something else is there (not a symbolic link); it is left alone";
+      return false;
+    }
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0) {
+      problem = "a symbolic link to an existing file is there; it is left alone";
+      return false;
+    }
+    // A dangling link, most likely left by an earlier run that was killed.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      problem = std::strerror(errno);
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  // symlink() never replaces: whatever appeared in between is not touched.
+  if (::symlink(device.c_str(), path.c_str()) != 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void remove_device_link(const std::filesystem::path& path, const std::string& device) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec) && std::filesystem::read_symlink(path, ec) == device &&
+      !ec)
+    std::filesystem::remove(path, ec);
+}
+
 int run_pty_loader(const PtyLoaderOptions& options) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -69,10 +108,13 @@ int run_pty_loader(const PtyLoaderOptions& options) {
   }
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   if (!options.link.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(options.link, ec);
-    std::filesystem::create_symlink(device, options.link, ec);
-    if (ec) std::cerr << "loader-sim: cannot link " << options.link << ": " << ec.message() << '\n';
+    std::string problem;
+    if (!make_device_link(options.link, device, problem)) {
+      std::cerr << "loader-sim: cannot make the link " << options.link << ": " << problem << '\n';
+      if (slave >= 0) ::close(slave);
+      ::close(master);
+      return 1;
+    }
   }
   std::cout << "device: " << device << std::endl;
 
@@ -115,11 +157,11 @@ int run_pty_loader(const PtyLoaderOptions& options) {
     if (!held_adb.empty() && !held_e2p.empty()) loader.set_download_images(held_adb, held_e2p);
   };
 
-  const auto stop_at =
-      options.exit_after > 0
-          ? SimClock::now() +
-                std::chrono::milliseconds(static_cast<std::int64_t>(options.exit_after * 1000))
-          : SimTime::max();
+  // The command line bounds the time; the clamp keeps any caller from overflowing.
+  const auto stop_at = options.exit_after > 0
+                           ? SimClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(
+                                                   std::min(options.exit_after, 1e9) * 1000))
+                           : SimTime::max();
   std::uint8_t buffer[4096];
   for (;;) {
     auto now = SimClock::now();
@@ -137,11 +179,9 @@ int run_pty_loader(const PtyLoaderOptions& options) {
         loader.on_bytes(ByteSpan(buffer, static_cast<std::size_t>(n)), SimClock::now());
       }
     }
+    if (options.hang_up_after_download && loader.downloads_completed() > 0) break;
   }
-  if (!options.link.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(options.link, ec);
-  }
+  if (!options.link.empty()) remove_device_link(options.link, device);
   if (slave >= 0) ::close(slave);
   ::close(master);
   return 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "base/file_io.h"
 #include "image/checksums.h"
 #include "link/handshake.h"
@@ -38,7 +41,11 @@ struct DownloadRig {
   struct Events : link::DownloadEvents {
     void verification(const std::string& text) override { checks.push_back(text); }
     void status(const std::string& text) override { statuses.push_back(text); }
-    void progress(unsigned percent) override { last_percent = std::max(last_percent, percent); }
+    void progress(unsigned percent) override {
+      last_percent = std::max(last_percent, percent);
+      if (on_progress) on_progress(percent);
+    }
+    std::function<void(unsigned)> on_progress;
     std::vector<std::string> checks, statuses;
     unsigned last_percent = 0;
   };
@@ -113,6 +120,38 @@ TEST(Download, CancelEndsEveryStage) {
     EXPECT_FALSE(r.succeeded);
     EXPECT_NE(rig.link.line.writes.empty() ? 0 : rig.link.line.writes.back()[0],
               link::kDownloadEnd);
+  }
+}
+
+TEST(Download, ALostLineCountsOnlyBeforeTheLastImageHasArrived) {
+  // The line goes when image n (1: the first, 4: the last) has come in whole, before
+  // the worker has looked at it.
+  for (int image : {1, 2, 4}) {
+    SCOPED_TRACE(image);
+    DownloadRig rig;
+    rig.events.on_progress = [&](unsigned percent) {
+      auto started = std::count(rig.events.statuses.begin(), rig.events.statuses.end(),
+                                std::string("Downloading inprogress"));
+      if (percent == 100 && started == image) {
+        rig.link.peer_connected = false;
+        rig.flags.line_lost = true;
+        rig.flags.request_cancel();
+      }
+    };
+    link::PollResult r = rig.run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.succeeded, image == 4);
+    if (image > 1)
+      EXPECT_EQ(read_file(rig.session.file(link::kAdbDumpName)), rig.adb);
+    else
+      EXPECT_FALSE(std::filesystem::exists(rig.session.file(link::kAdbDumpName)));
+    if (image == 4) {
+      EXPECT_EQ(read_file(rig.session.file(link::kE2pDumpName)), rig.e2p);
+      EXPECT_EQ(rig.events.checks, std::vector<std::string>(2, "CRC Verification - Success"));
+      EXPECT_EQ(rig.events.statuses.back(), "Data download completed");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(rig.session.file(link::kE2pDumpName)));
+    }
   }
 }
 

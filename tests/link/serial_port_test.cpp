@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+
+#include "base/file_io.h"
+#include "base/working_folder.h"
 
 namespace ostra {
 namespace {
@@ -50,8 +54,44 @@ TEST(SerialPort, MissingAndBusyDevicesAreNotAvailable) {
   auto first = SerialPort::OpenCommPort(pty.device, LineSettings{}, m);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(SerialPort::OpenCommPort(pty.device, LineSettings{}, m), nullptr);
-  EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Port is not available.", "Port is not available."}));
+  EXPECT_EQ(sink.texts(),
+            (std::vector<std::string>{
+                "Port is not available.\n/dev/ostra-no-such-port: No such file or directory",
+                "Port is not available.\n" + pty.device + ": in use by another program"}));
   EXPECT_EQ(sink.messages[0].caption, "Serial Comm lib");
+}
+
+TEST(SerialPort, AnythingButATerminalIsRefusedUntouched) {
+  auto folder = WorkingFolder::create_temporary();
+  const std::filesystem::path file = folder->path() / "some.bin";
+  const Bytes content = {'k', 'e', 'e', 'p', 0x00, 0xFF};
+  ASSERT_TRUE(write_file(file, content));
+  ::chmod(file.c_str(), 0640);
+  const std::filesystem::path fifo = folder->path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(file, folder->path() / "link-to-file");
+  struct Case {
+    std::string port, reason;
+  };
+  const Case cases[] = {
+      {file.string(), "a regular file, not a terminal device"},
+      {(folder->path() / "link-to-file").string(), "a regular file, not a terminal device"},
+      {folder->path().string(), "a folder, not a terminal device"},
+      {fifo.string(), "a pipe, not a terminal device"},
+      {"/dev/null", "not a terminal device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    RecordingMessageSink sink;
+    Messenger m(sink, kSerialCaption);
+    EXPECT_EQ(SerialPort::OpenCommPort(c.port, LineSettings{}, m), nullptr);
+    EXPECT_EQ(sink.texts(),
+              std::vector<std::string>{"Port is not available.\n" + c.port + ": " + c.reason});
+  }
+  EXPECT_EQ(read_file(file), content);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(SerialPort, BytesTravelBothWaysInBlocksOfAtMost2048) {
@@ -101,11 +141,12 @@ TEST(SerialPort, ADeviceThatGoesAwayEndsTheReader) {
   auto port = SerialPort::OpenCommPort(pty->device, LineSettings{}, m);
   ASSERT_NE(port, nullptr);
   Received got;
-  ASSERT_TRUE(port->StartReaderThread([](ByteSpan) {}, [&] {
-    std::lock_guard lock(got.mutex);
-    got.lost = true;
-    got.changed.notify_all();
-  }));
+  ASSERT_TRUE(port->StartReaderThread([](ByteSpan) {},
+                                      [&] {
+                                        std::lock_guard lock(got.mutex);
+                                        got.lost = true;
+                                        got.changed.notify_all();
+                                      }));
   pty.reset();  // the far end closes
   std::unique_lock lock(got.mutex);
   EXPECT_TRUE(got.changed.wait_for(lock, std::chrono::seconds(5), [&] { return got.lost; }));
