@@ -231,6 +231,11 @@ int run_urt_single(const UrtOptions& o) {
     problem = "--image-type: \"" + o.image_type + "\" is not an image type";
   if (problem.empty() && !dest)
     problem = "--dest: \"" + o.dest + "\" is not a destination partition";
+  // The header keeps both in four bits: a larger number would turn into another one.
+  if (problem.empty() && *type > 15)
+    problem = "--image-type: " + o.image_type + " does not fit the header's 4 bits (0 to 15)";
+  if (problem.empty() && *dest > 15)
+    problem = "--dest: " + o.dest + " does not fit the header's 4 bits (0 to 15)";
   fill_common_description(o, d, problem);
   std::optional<std::uint32_t> start = optional_hex("--start", o.start, problem);
   std::optional<std::uint32_t> end = optional_hex("--end", o.end, problem);
