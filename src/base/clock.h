@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ostra {
 
@@ -17,5 +18,13 @@ struct DateTime {
 };
 
 DateTime current_date_time();
+
+// The last second a four-digit year can hold: 9999-12-31 23:59:59 UTC.
+inline constexpr long long kLatestSourceDateEpoch = 253402300799LL;
+
+// Why SOURCE_DATE_EPOCH cannot be used (not a whole number of seconds, negative, or past
+// the year 9999); empty when it is unset or valid. A command refuses to run with such a
+// value rather than fall back to the local time unseen.
+std::string source_date_epoch_problem();
 
 }  // namespace ostra

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/cleanup_registry.h"
+
 namespace ostra {
 
 std::optional<WorkingFolder> WorkingFolder::create_in_start_folder(
@@ -21,11 +23,12 @@ std::optional<WorkingFolder> WorkingFolder::create_in_start_folder(
 }
 
 std::optional<WorkingFolder> WorkingFolder::create_temporary() {
-  std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) base = "/tmp";
-  std::string pattern = (base / "ostra-XXXXXX").string();
+  // "ostra-<pid>-XXXXXX": the process id lets a later run tell a folder left by a run
+  // that was killed from one still in use.
+  std::string pattern =
+      (temporary_directory() / ("ostra-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return std::nullopt;
+  register_working_folder(pattern);
   return WorkingFolder(pattern);
 }
 
@@ -46,6 +49,7 @@ WorkingFolder::~WorkingFolder() {
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  unregister_working_folder(path_);
 }
 
 }  // namespace ostra

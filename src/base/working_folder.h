@@ -11,7 +11,8 @@ class WorkingFolder {
   // The editor's folder: start folder, "/Temp", the byte 0xF4 and the process id in
   // lower-case hexadecimal. Created now; nullopt when it cannot be created.
   static std::optional<WorkingFolder> create_in_start_folder(const std::filesystem::path& start);
-  // A fresh private folder under the system's temporary directory (command-line tool, tests).
+  // A fresh private folder "ostra-<pid>-XXXXXX" under the system's temporary directory
+  // (command-line tool, tests), registered for removal when the run is interrupted.
   static std::optional<WorkingFolder> create_temporary();
 
   WorkingFolder(WorkingFolder&& other) noexcept;

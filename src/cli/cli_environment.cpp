@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "base/text_format.h"
 #include "config/settings_file.h"
 #include "ostra/build_config.h"
+#include "sdb/sdb_layout.h"
 
 namespace ostra::cli {
 
@@ -22,8 +25,8 @@ MessageAnswer StderrMessageSink::show(const Message& message) {
     std::cerr << (yes_no ? "[y/n] " : "[ok/cancel] ") << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
-    bool positive = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'o' ||
-                                        answer[0] == 'O');
+    bool positive = !answer.empty() &&
+                    (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'o' || answer[0] == 'O');
     if (yes_no) return positive ? MessageAnswer::Yes : MessageAnswer::No;
     return positive ? MessageAnswer::Ok : MessageAnswer::Cancel;
   }
@@ -53,8 +56,9 @@ void TerminalProgress::finish() {
 }
 
 void add_common_options(CLI::App& command, CommonOptions& options) {
-  command.add_option("--product-type", options.product_type,
-                     "Product type 1, 2 or 3 (default: from settings.ini, else 1)")
+  command
+      .add_option("--product-type", options.product_type,
+                  "Product type 1, 2 or 3 (default: from settings.ini, else 1)")
       ->check(CLI::Range(1, 3));
 }
 
@@ -63,15 +67,60 @@ int resolve_product_type(const CommonOptions& options) {
   return read_settings_file(std::filesystem::current_path()).product_type;
 }
 
+bool check_input_file(const std::string& path, std::uint64_t max_size) {
+  // Opening for reading and looking at the kind allocates nothing: a huge file or a
+  // folder is refused before its contents are touched.
+  FileRead head = read_file_head(path, 0);
+  std::string problem = head.problem;
+  if (problem.empty()) {
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > max_size)
+      problem = format_text("is larger than any file of its kind (%llu bytes; at most %llu)",
+                            static_cast<unsigned long long>(size),
+                            static_cast<unsigned long long>(max_size));
+  }
+  if (problem.empty()) return true;
+  std::cerr << file_problem_text(path, problem) << '\n';
+  return false;
+}
+
+bool check_output_is_not_an_input(const std::string& output,
+                                  const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (same_file(output, input)) {
+      std::cerr << output << ": is the same file as the input " << input
+                << "; write the output to another file\n";
+      return false;
+    }
+  return true;
+}
+
+std::uint64_t largest_database_file(FormatVariant variant) {
+  constexpr std::uint64_t kMaxCount = 0xFFFF;
+  std::uint64_t records = sdb::new_lnb_size(variant) + sdb::new_satellite_size(variant) +
+                          sdb::new_carrier_size(variant) + sdb::kNewServiceSize +
+                          sdb::kOslEntrySize;
+  std::uint64_t old_records = sdb::kOldLnbSize + sdb::kOldSatelliteSize + sdb::kOldCarrierSize +
+                              sdb::kOldServiceSize + sdb::kOslEntrySize;
+  return sdb::kNewHeaderSize + 8 * sdb::kSectionHeaderSize +
+         kMaxCount * std::max(records, old_records) + sdb::kUserBoxSize;
+}
+
+bool check_database_file(const std::string& path) {
+  return check_input_file(path,
+                          largest_database_file(static_cast<FormatVariant>(build::kFormatVariant)));
+}
+
 Session::Session(const CommonOptions& options)
     : messenger_(sink_, "Ostra Editor"), folder_(WorkingFolder::create_temporary()) {
   if (!folder_) {
     messenger_.error("Couldn't create new directory.");
     return;
   }
-  context_ = std::make_unique<DatabaseContext>(
-      folder_->path(), messenger_, progress_, static_cast<FormatVariant>(build::kFormatVariant),
-      build::kSkewSetting, resolve_product_type(options));
+  context_ = std::make_unique<DatabaseContext>(folder_->path(), messenger_, progress_,
+                                               static_cast<FormatVariant>(build::kFormatVariant),
+                                               build::kSkewSetting, resolve_product_type(options));
 }
 
 }  // namespace ostra::cli

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/file_io.h"
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/working_folder.h"
@@ -53,6 +54,22 @@ void add_common_options(CLI::App& command, CommonOptions& options);
 
 // --product-type, else "settings.ini" in the current folder, else 1.
 int resolve_product_type(const CommonOptions& options);
+
+// Checks an input before a command reads it: a missing file, a folder, a device or a
+// file above max_size is refused with "FILE: reason" on stderr. False after the message.
+bool check_input_file(const std::string& path, std::uint64_t max_size = kNoSizeLimit);
+
+// Refuses an output that is the same file as one of the inputs (same device and inode,
+// however spelled): the output would replace what is being read. False after the message.
+bool check_output_is_not_an_input(const std::string& output,
+                                  const std::vector<std::string>& inputs);
+
+// The largest static database file the 16-bit record counts allow (either layout).
+std::uint64_t largest_database_file(FormatVariant variant);
+
+// A database file a command may read: a regular file no larger than the record counts
+// allow, checked before anything is read whole. False after the message.
+bool check_database_file(const std::string& path);
 
 // One command's session: messenger, progress, working folder and database context.
 class Session {

@@ -26,15 +26,15 @@ struct ImportOptions {
   CommonOptions common;
   std::string list;
   std::string output;
-  std::vector<std::string> lnbs;        // LOW:HIGH
-  std::vector<std::string> satellites;  // NAME[=LNB]
-  std::vector<std::string> bands;       // c, ku
+  std::vector<std::string> lnbs;           // LOW:HIGH
+  std::vector<std::string> satellites;     // NAME[=LNB]
+  std::vector<std::string> bands;          // c, ku
   std::vector<std::string> polarizations;  // h, v
   bool fta = false, scrambled = false, tv = false, radio = false;
 
   bool filter_mode() const {
-    return !lnbs.empty() || !satellites.empty() || !bands.empty() || !polarizations.empty() || fta || scrambled ||
-           tv || radio;
+    return !lnbs.empty() || !satellites.empty() || !bands.empty() || !polarizations.empty() ||
+           fta || scrambled || tv || radio;
   }
 };
 
@@ -72,8 +72,8 @@ bool apply_filter_options(const ImportOptions& o, ImportFiles& files, DatabaseCo
         char* end = nullptr;
         lnb = std::strtol(choice.c_str() + equals + 1, &end, 10);
         if (*end != '\0' || lnb < 1 || static_cast<std::uint32_t>(lnb) > present_lnb_count(files)) {
-          messages.error(format_text("--satellite %s: the LNB number must lie between 1 and %u.", choice.c_str(),
-                                     present_lnb_count(files)));
+          messages.error(format_text("--satellite %s: the LNB number must lie between 1 and %u.",
+                                     choice.c_str(), present_lnb_count(files)));
           return false;
         }
       }
@@ -87,15 +87,18 @@ bool apply_filter_options(const ImportOptions& o, ImportFiles& files, DatabaseCo
       if (!found) {
         std::string names;
         for (const auto& s : files.satellites) names += "\n  " + s.name;
-        messages.error("The list has no satellite named \"" + name + "\". Its satellites are:" + names);
+        messages.error("The list has no satellite named \"" + name +
+                       "\". Its satellites are:" + names);
         return false;
       }
     }
   }
 
   FilterSlot carriers;
-  for (const std::string& b : o.bands) carriers.bits1 = static_cast<std::uint8_t>(carriers.bits1 | (b == "ku" ? 2 : 1));
-  for (const std::string& p : o.polarizations) carriers.bits0 = static_cast<std::uint8_t>(carriers.bits0 | (p == "h" ? 2 : 1));
+  for (const std::string& b : o.bands)
+    carriers.bits1 = static_cast<std::uint8_t>(carriers.bits1 | (b == "ku" ? 2 : 1));
+  for (const std::string& p : o.polarizations)
+    carriers.bits0 = static_cast<std::uint8_t>(carriers.bits0 | (p == "h" ? 2 : 1));
   if (!carriers.any()) carriers.select_all = 1;
   files.satellite_slots.back() = carriers;
   if (!ApplySatelliteStep(files, messages)) return false;
@@ -109,7 +112,29 @@ bool apply_filter_options(const ImportOptions& o, ImportFiles& files, DatabaseCo
   return true;
 }
 
+// LOW:HIGH in MHz, low not above high; a usage problem otherwise.
+std::string lnb_option_problem(const std::string& lnb) {
+  std::size_t colon = lnb.find(':');
+  char* end = nullptr;
+  long low = std::strtol(lnb.c_str(), &end, 10);
+  bool parsed = colon != std::string::npos && colon > 0 && end == lnb.c_str() + colon;
+  long high = parsed ? std::strtol(lnb.c_str() + colon + 1, &end, 10) : 0;
+  if (!parsed || *end != '\0' || end == lnb.c_str() + colon + 1)
+    return "--lnb takes LOW:HIGH in MHz, for example 9750:10600; got \"" + lnb + "\"";
+  if (low > high)
+    return "--lnb " + lnb +
+           ": the low frequency is above the high one (LOW:HIGH, for example 9750:10600)";
+  return {};
+}
+
 int run_import(const ImportOptions& o) {
+  for (const std::string& lnb : o.lnbs)
+    if (std::string problem = lnb_option_problem(lnb); !problem.empty()) {
+      std::cerr << "ostra: " << problem << '\n';
+      return kExitUsage;
+    }
+  if (!check_input_file(o.list) || !check_output_is_not_an_input(o.output, {o.list}))
+    return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
@@ -136,7 +161,8 @@ int run_import(const ImportOptions& o) {
   std::string reason;
   if (!bytes || !replace_file_atomically(o.output, *bytes, &reason)) {
     remove_file_quietly(*built);
-    ctx.messages.error(format_text("Error No: -3 \n File Access Error!!!\n%s: %s", o.output.c_str(), reason.c_str()));
+    ctx.messages.error(format_text("Error No: -3 \n File Access Error!!!\n%s: %s", o.output.c_str(),
+                                   reason.c_str()));
     return kExitFailure;
   }
   sdb::OpenOptions open;
@@ -144,9 +170,9 @@ int run_import(const ImportOptions& o) {
   bool opened = sdb::OpenBinFile(ctx, *built, open);
   remove_file_quietly(*built);
   if (!opened) return kExitFailure;
-  std::cout << format_text("%s: %u LNB(s), %u satellite(s), %u carrier(s), %u service(s)\n", o.output.c_str(),
-                           ctx.store.lnb_count(), ctx.store.satellite_count(), ctx.store.carrier_count(),
-                           ctx.store.service_count());
+  std::cout << format_text("%s: %u LNB(s), %u satellite(s), %u carrier(s), %u service(s)\n",
+                           o.output.c_str(), ctx.store.lnb_count(), ctx.store.satellite_count(),
+                           ctx.store.carrier_count(), ctx.store.service_count());
   return kExitSuccess;
 }
 
@@ -160,6 +186,8 @@ struct FileOptions {
 };
 
 int run_export(const FileOptions& o) {
+  if (!check_database_file(o.inputs.at(0)) || !check_output_is_not_an_input(o.output, o.inputs))
+    return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
@@ -178,8 +206,9 @@ int run_export(const FileOptions& o) {
 int run_merge_lists(const FileOptions& o) {
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
-  ListFormat format = o.format == "sdx" ? ListFormat::SatcoDx : o.format == "dat" ? ListFormat::Lyngsat
-                                                                                  : ListFormat::Dvb2000;
+  ListFormat format = o.format == "sdx"   ? ListFormat::SatcoDx
+                      : o.format == "dat" ? ListFormat::Lyngsat
+                                          : ListFormat::Dvb2000;
   ListMerger merger(format, session.messages());
   for (const std::string& input : o.inputs) {
     std::error_code ec;
@@ -189,6 +218,9 @@ int run_merge_lists(const FileOptions& o) {
       return kExitFailure;
     }
   }
+  std::vector<std::string> joined;
+  for (const auto& f : merger.files()) joined.push_back(f.string());
+  if (!check_output_is_not_an_input(o.output, joined)) return kExitFailure;
   return merger.merge(o.output) ? kExitSuccess : kExitFailure;
 }
 
@@ -221,51 +253,62 @@ int run_merge(const FileOptions& o) {
   DatabaseContext& ctx = session.context();
   const std::string& file1 = o.inputs.at(0);
   const std::string& file2 = o.inputs.at(1);
-  std::optional<Bytes> a = read_file(file1), b = read_file(file2);
-  if (!a || !b) {
-    ctx.messages.error("Static binary file does not exist or invalid path.");
-    return kExitFailure;
+  std::optional<Bytes> a, b;
+  for (auto [path, bytes] : {std::pair{&file1, &a}, std::pair{&file2, &b}}) {
+    FileRead read = check_database_file(*path) ? read_file_checked(*path) : FileRead{};
+    if (!read) {
+      ctx.messages.error("Static binary file does not exist or invalid path.");
+      if (!read.problem.empty()) std::cerr << file_problem_text(*path, read.problem) << '\n';
+      return kExitFailure;
+    }
+    *bytes = std::move(read.data);
   }
   if (a->empty() || b->empty()) {
     ctx.messages.error("Static binary file does not contains any data to merge.");
     return kExitFailure;
   }
   bool terminal = ::isatty(STDIN_FILENO) != 0;
-  if (std::optional<MergeQuestions> q = merge_questions(MergeInputs{*a, *b}, ctx.format_variant, ctx.product_type);
+  if (std::optional<MergeQuestions> q =
+          merge_questions(MergeInputs{*a, *b}, ctx.format_variant, ctx.product_type);
       q && !terminal) {
     if (q->lnb_question && o.lnb_from.empty()) {
-      ctx.messages.error(std::string(q->equal_lnb_counts ? "Both files have the same number of LNB records"
-                                                         : "File2 has more LNB records than File1") +
+      ctx.messages.error(std::string(q->equal_lnb_counts
+                                         ? "Both files have the same number of LNB records"
+                                         : "File2 has more LNB records than File1") +
                          "; say whose LNB records to keep with --lnb-from file1|file2.");
       return kExitFailure;
     }
     if (!q->shared_satellites.empty() && o.prefer.empty()) {
       std::string names;
       for (const auto& n : q->shared_satellites) names += "\n  " + n;
-      ctx.messages.error("Both files have these satellites; say whose to keep with --prefer file1|file2:" + names);
+      ctx.messages.error(
+          "Both files have these satellites; say whose to keep with --prefer file1|file2:" + names);
       return kExitFailure;
     }
   }
   StderrMessageSink stderr_sink;
   MergeAnswerSink answers(stderr_sink, o.lnb_from, o.prefer);
   Messenger messenger(answers, ctx.messages.caption());
-  DatabaseContext merge_ctx(ctx.store.folder(), messenger, ctx.progress, ctx.format_variant, ctx.skew_setting,
-                            ctx.product_type);
+  DatabaseContext merge_ctx(ctx.store.folder(), messenger, ctx.progress, ctx.format_variant,
+                            ctx.skew_setting, ctx.product_type);
   std::string problem;
   int code = MergeStaticBins(merge_ctx, file1, file2, o.output, &problem);
   messenger.information(merge_result_message(code, file1, file2, o.output, problem));
+  if (problem.ends_with(kOldLayoutMergeHint))
+    std::cerr << "(ostra convert " << (code == kMergeFile1Invalid ? file1 : file2)
+              << " NEW.bin --to new)\n";
   return code == kMergeDone ? kExitSuccess : kExitFailure;
 }
 
 int run_append_resource(const FileOptions& o) {
+  if (!check_output_is_not_an_input(o.output, o.inputs)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
-  int code = AppendStaticToResource(o.inputs.at(0), o.inputs.at(1), o.output);
+  std::string problem;
+  int code = AppendStaticToResource(o.inputs.at(0), o.inputs.at(1), o.output, &problem);
   if (code == kResourceDone) return kExitSuccess;
-  const char* reason = code == kResourceInvalid      ? "the resource image cannot be read or has no ROOT_BLOCK block"
-                       : code == kResourceStaticError ? "the static database file cannot be read"
-                                                      : "the output file cannot be written";
-  session.messages().error(std::string("Error No: -11 \n Resource & Static BIN Merging\n(") + reason + ")");
+  session.messages().error("Error No: -11 \n Resource & Static BIN Merging");
+  std::cerr << problem << '\n';
   return kExitFailure;
 }
 
@@ -274,55 +317,76 @@ int run_append_resource(const FileOptions& o) {
 void register_exchange_commands(CLI::App& app, int& exit_code) {
   auto import_options = std::make_shared<ImportOptions>();
   CLI::App* import = app.add_subcommand(
-      "import", "Build a static database file from a SatcoDX (.sdx), Lyngsat (.dat) or DVB2000 (.dvb) list");
+      "import",
+      "Build a static database file from a SatcoDX (.sdx), Lyngsat (.dat) or DVB2000 (.dvb) list");
   import->add_option("LIST", import_options->list, "Channel list file")->required();
-  import->add_option("-o,--output", import_options->output, "Static database file to write (new layout)")->required();
-  import->add_option("--lnb", import_options->lnbs, "Filter mode: an LNB as LOW:HIGH in MHz (repeatable)");
-  import->add_option("--satellite", import_options->satellites,
-                     "Filter mode: keep this satellite, optionally on LNB number N (NAME[=N], repeatable)");
-  import->add_option("--band", import_options->bands, "Filter mode: keep carriers of this band (c or ku)")
+  import
+      ->add_option("-o,--output", import_options->output,
+                   "Static database file to write (new layout)")
+      ->required();
+  import->add_option("--lnb", import_options->lnbs,
+                     "Filter mode: an LNB as LOW:HIGH in MHz (repeatable)");
+  import->add_option(
+      "--satellite", import_options->satellites,
+      "Filter mode: keep this satellite, optionally on LNB number N (NAME[=N], repeatable)");
+  import
+      ->add_option("--band", import_options->bands,
+                   "Filter mode: keep carriers of this band (c or ku)")
       ->check(CLI::IsMember({"c", "ku"}));
-  import->add_option("--pol", import_options->polarizations, "Filter mode: keep carriers of this polarisation (h or v)")
+  import
+      ->add_option("--pol", import_options->polarizations,
+                   "Filter mode: keep carriers of this polarisation (h or v)")
       ->check(CLI::IsMember({"h", "v"}));
   import->add_flag("--fta", import_options->fta, "Filter mode: keep free-to-air services");
-  import->add_flag("--scrambled", import_options->scrambled, "Filter mode: keep scrambled services");
+  import->add_flag("--scrambled", import_options->scrambled,
+                   "Filter mode: keep scrambled services");
   import->add_flag("--tv", import_options->tv, "Filter mode: keep TV services");
   import->add_flag("--radio", import_options->radio, "Filter mode: keep radio services");
   add_common_options(*import, import_options->common);
-  import->callback([import_options, &exit_code] { exit_code = run_import(*import_options); });
+  import->callback([import_options, &exit_code] { exit_code = run_import(*import_options);
+});
 
-  auto options = std::make_shared<FileOptions>();
-  CLI::App* export_command = app.add_subcommand("export", "Write a database file as a text report");
-  export_command->add_option("DB", options->inputs, "Static database file")->required()->expected(1);
-  export_command->add_option("-o,--output", options->output, "Text report to write")->required();
-  add_common_options(*export_command, options->common);
-  export_command->callback([options, &exit_code] { exit_code = run_export(*options); });
+auto options = std::make_shared<FileOptions>();
+CLI::App* export_command = app.add_subcommand("export", "Write a database file as a text report");
+export_command->add_option("DB", options->inputs, "Static database file")->required()->expected(1);
+export_command->add_option("-o,--output", options->output, "Text report to write")->required();
+add_common_options(*export_command, options->common);
+export_command->callback([options, &exit_code] { exit_code = run_export(*options); });
 
-  CLI::App* merge_lists = app.add_subcommand("merge-lists", "Join list files of one format into one file");
-  merge_lists->add_option("--format", options->format, "List format: sdx, dat or dvb")
-      ->required()
-      ->check(CLI::IsMember({"sdx", "dat", "dvb"}));
-  merge_lists->add_option("IN", options->inputs, "List files or folders, in the order to join")->required();
-  merge_lists->add_option("-o,--output", options->output, "List file to write")->required();
-  add_common_options(*merge_lists, options->common);
-  merge_lists->callback([options, &exit_code] { exit_code = run_merge_lists(*options); });
+CLI::App* merge_lists =
+    app.add_subcommand("merge-lists", "Join list files of one format into one file");
+merge_lists->add_option("--format", options->format, "List format: sdx, dat or dvb")
+    ->required()
+    ->check(CLI::IsMember({"sdx", "dat", "dvb"}));
+merge_lists->add_option("IN", options->inputs, "List files or folders, in the order to join")
+    ->required();
+merge_lists->add_option("-o,--output", options->output, "List file to write")->required();
+add_common_options(*merge_lists, options->common);
+merge_lists->callback([options, &exit_code] { exit_code = run_merge_lists(*options); });
 
-  CLI::App* merge = app.add_subcommand("merge", "Join two static database files (new layout) into a third");
-  merge->add_option("FILES", options->inputs, "File1 and File2")->required()->expected(2);
-  merge->add_option("-o,--output", options->output, "Static database file to write")->required();
-  merge->add_option("--lnb-from", options->lnb_from, "Whose LNB records to keep when File1 has no more than File2")
-      ->check(CLI::IsMember({"file1", "file2"}));
-  merge->add_option("--prefer", options->prefer, "Whose satellite to keep when both files have one of a name")
-      ->check(CLI::IsMember({"file1", "file2"}));
-  add_common_options(*merge, options->common);
-  merge->callback([options, &exit_code] { exit_code = run_merge(*options); });
+CLI::App* merge =
+    app.add_subcommand("merge", "Join two static database files (new layout) into a third");
+merge->add_option("FILES", options->inputs, "File1 and File2")->required()->expected(2);
+merge->add_option("-o,--output", options->output, "Static database file to write")->required();
+merge
+    ->add_option("--lnb-from", options->lnb_from,
+                 "Whose LNB records to keep when File1 has no more than File2")
+    ->check(CLI::IsMember({"file1", "file2"}));
+merge
+    ->add_option("--prefer", options->prefer,
+                 "Whose satellite to keep when both files have one of a name")
+    ->check(CLI::IsMember({"file1", "file2"}));
+add_common_options(*merge, options->common);
+merge->callback([options, &exit_code] { exit_code = run_merge(*options); });
 
-  CLI::App* append = app.add_subcommand("append-resource",
-                                        "Append a static database file to a resource image as one more block");
-  append->add_option("FILES", options->inputs, "Resource image and static database file")->required()->expected(2);
-  append->add_option("-o,--output", options->output, "Resource image to write")->required();
-  add_common_options(*append, options->common);
-  append->callback([options, &exit_code] { exit_code = run_append_resource(*options); });
-}
+CLI::App* append = app.add_subcommand(
+    "append-resource", "Append a static database file to a resource image as one more block");
+append->add_option("FILES", options->inputs, "Resource image and static database file")
+    ->required()
+    ->expected(2);
+append->add_option("-o,--output", options->output, "Resource image to write")->required();
+add_common_options(*append, options->common);
+append->callback([options, &exit_code] { exit_code = run_append_resource(*options); });
+}  // namespace ostra::cli
 
 }  // namespace ostra::cli

@@ -45,12 +45,13 @@ struct CompressOptions {
 
 int run_compress(const CompressOptions& o) {
   ImageSession s;
-  std::optional<Bytes> data = read_file(o.input);
+  FileRead data = read_file_checked(o.input);
   if (!data) {
     s.error(kCompressionCaption, kInputMissingMessage);
+    std::cerr << file_problem_text(o.input, data.problem) << '\n';
     return kExitFailure;
   }
-  if (data->empty()) {
+  if (data.data->empty()) {
     s.error(kCompressionCaption, kInputEmptyMessage);
     return kExitFailure;
   }
@@ -67,12 +68,12 @@ struct DecompressOptions {
 };
 
 int run_decompress(const DecompressOptions& o) {
-  std::optional<Bytes> data = read_file(o.input);
+  FileRead data = read_file_checked(o.input);
   if (!data) {
-    std::cerr << o.input << ": cannot be read\n";
+    std::cerr << file_problem_text(o.input, data.problem) << '\n';
     return kExitFailure;
   }
-  DecompressResult r = decompress_image(*data);
+  DecompressResult r = decompress_image(*data.data);
   if (!r.ok()) {
     std::cerr << o.input << ": " << r.problem << '\n';
     return kExitFailure;
@@ -329,6 +330,9 @@ int run_urt_config(const UrtOptions& o) {
       SetUrtParameters(settings->header_table_id, settings->block_table_id, settings->partition_kb,
                        settings->block_size, 0, 1, 0, folder->path());
   std::filesystem::path image = resolve_image_file(o.config, settings->file);
+  if (!check_input_file(image.string()) ||
+      !check_output_is_not_an_input(o.output, {image.string()}))
+    return kExitFailure;
   return report_generation(s, GenerateUrtFile(p, image, o.output, settings->description), o.output,
                            "%s file generated successfully.",
                            "URT File generation process failed - bin2urt");
@@ -411,11 +415,23 @@ bool any_given(const std::vector<CLI::Option*>& options, std::string& name) {
   return false;
 }
 
+// The files a URT command reads: the image, the configuration file or the multiple
+// images. Each must be a readable file, and none may be the output.
+bool check_urt_inputs(const UrtOptions& o) {
+  std::vector<std::string> inputs;
+  for (const std::string* f : {&o.image, &o.config, &o.app.file, &o.res.file, &o.sdb.file})
+    if (!f->empty()) inputs.push_back(*f);
+  for (const std::string& f : inputs)
+    if (!check_input_file(f)) return false;
+  return check_output_is_not_an_input(o.output, inputs);
+}
+
 int run_urt(const UrtOptions& o) {
   std::string name;
   int modes = (o.multi ? 1 : 0) + (!o.config.empty() ? 1 : 0) + (!o.image.empty() ? 1 : 0);
   if (modes != 1)
     return usage_error("urt: give an IMAGE, or --config FILE.ECF, or --multi with the images");
+  if (!check_urt_inputs(o)) return kExitFailure;
   if (o.multi) {
     if (any_given(o.single_only, name) || any_given(o.config_only, name))
       return usage_error("urt --multi: " + name + " does not apply to the multiple-image path");
@@ -474,12 +490,12 @@ void print_urt(std::ostream& out, const std::string& path, const UrtFile& f) {
 }
 
 int run_urt_info(const UrtInfoOptions& o) {
-  std::optional<Bytes> data = read_file(o.input);
+  FileRead data = read_file_checked(o.input);
   if (!data) {
-    std::cerr << o.input << ": cannot be read\n";
+    std::cerr << file_problem_text(o.input, data.problem) << '\n';
     return kExitFailure;
   }
-  UrtFile f = read_urt(*data);
+  UrtFile f = read_urt(*data.data);
   if (!f.header_read) {
     std::cerr << o.input << ": " << f.problems.front() << '\n';
     return kExitFailure;

@@ -1,4 +1,5 @@
 // The import command up to the parse: which kind of list, the working files, the parser.
+#include <cctype>
 #include <cstring>
 
 #include "base/file_io.h"
@@ -22,6 +23,7 @@ std::optional<ListKind> list_kind_of(const std::filesystem::path& path, ByteSpan
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
   std::string extension = name.substr(dot + 1, 3);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto starts_with = [&](const char* signature, bool ignore_case) {
     std::size_t n = std::strlen(signature);
     if (data.size() < n) return false;
@@ -39,13 +41,19 @@ std::optional<ListKind> list_kind_of(const std::filesystem::path& path, ByteSpan
 }
 
 std::optional<ListKind> CheckListFileKind(const std::filesystem::path& path, Messenger& messages) {
-  std::optional<Bytes> data = read_file(path);
-  if (!data) {
-    messages.error(kOpeningFileError);
+  // The signature decides: only the first bytes are read here.
+  FileRead head = read_file_head(path, 16);
+  if (!head) {
+    messages.error(std::string(kOpeningFileError) + "\n" + file_problem_text(path, head.problem));
     return std::nullopt;
   }
-  std::optional<ListKind> kind = list_kind_of(path, *data);
-  if (!kind) messages.error(kInvalidFileMessage);
+  std::optional<ListKind> kind = list_kind_of(path, *head.data);
+  if (!kind)
+    messages.error(
+        std::string(kInvalidFileMessage) + "\n" +
+        file_problem_text(path,
+                          "not a SatcoDX (.sdx, \"SATCODX\"), Lyngsat (.dat, \":SAT\") or "
+                          "DVB2000 (.dvb, \"DVSO\") list"));
   return kind;
 }
 
@@ -53,14 +61,16 @@ namespace {
 
 using Parser = ParsedList (*)(ByteSpan, bool, Progress&);
 
-int parse_file(Parser parser, const std::filesystem::path& list, const std::filesystem::path& folder,
-               bool select_all, Messenger& messages, Progress& progress) {
-  std::optional<Bytes> data = read_file(list);
+int parse_file(Parser parser, const std::filesystem::path& list,
+               const std::filesystem::path& folder, bool select_all, Messenger& messages,
+               Progress& progress) {
+  FileRead data = read_file_checked(list);
   if (!data) {
-    messages.error(kOpeningFileError);
+    messages.error(std::string(kOpeningFileError) + "\n" + file_problem_text(list, data.problem));
     return 0;
   }
-  ParsedList parsed = parser(*data, select_all, progress);
+  ParsedList parsed = parser(*data.data, select_all, progress);
+  data.data.reset();  // the list's bytes are no longer needed while the files are written
   if (!parsed.files) {
     messages.error(parsed.error);
     return 0;
@@ -77,23 +87,23 @@ int parse_file(Parser parser, const std::filesystem::path& list, const std::file
 
 }  // namespace
 
-int ParseSatcoDxFile(const std::filesystem::path& list, const std::filesystem::path& folder, bool select_all,
-                     Messenger& messages, Progress& progress) {
+int ParseSatcoDxFile(const std::filesystem::path& list, const std::filesystem::path& folder,
+                     bool select_all, Messenger& messages, Progress& progress) {
   return parse_file(parse_satcodx, list, folder, select_all, messages, progress);
 }
 
-int ParseLyngsatFile(const std::filesystem::path& list, const std::filesystem::path& folder, bool select_all,
-                     Messenger& messages, Progress& progress) {
+int ParseLyngsatFile(const std::filesystem::path& list, const std::filesystem::path& folder,
+                     bool select_all, Messenger& messages, Progress& progress) {
   return parse_file(parse_lyngsat, list, folder, select_all, messages, progress);
 }
 
-int LoadDvb2000File(const std::filesystem::path& list, const std::filesystem::path& folder, bool select_all,
-                    Messenger& messages, Progress& progress) {
+int LoadDvb2000File(const std::filesystem::path& list, const std::filesystem::path& folder,
+                    bool select_all, Messenger& messages, Progress& progress) {
   return parse_file(parse_dvb2000, list, folder, select_all, messages, progress);
 }
 
-bool ParseListFile(const std::filesystem::path& list, const std::filesystem::path& folder, bool select_all,
-                   Messenger& messages, Progress& progress) {
+bool ParseListFile(const std::filesystem::path& list, const std::filesystem::path& folder,
+                   bool select_all, Messenger& messages, Progress& progress) {
   std::optional<ListKind> kind = CheckListFileKind(list, messages);
   if (!kind) return false;
   DeleteImportFiles(folder);
@@ -104,9 +114,15 @@ bool ParseListFile(const std::filesystem::path& list, const std::filesystem::pat
   }
   int ok = 0;
   switch (*kind) {
-    case ListKind::SatcoDx: ok = ParseSatcoDxFile(list, folder, select_all, messages, progress); break;
-    case ListKind::Lyngsat: ok = ParseLyngsatFile(list, folder, select_all, messages, progress); break;
-    case ListKind::Dvb2000: ok = LoadDvb2000File(list, folder, select_all, messages, progress); break;
+    case ListKind::SatcoDx:
+      ok = ParseSatcoDxFile(list, folder, select_all, messages, progress);
+      break;
+    case ListKind::Lyngsat:
+      ok = ParseLyngsatFile(list, folder, select_all, messages, progress);
+      break;
+    case ListKind::Dvb2000:
+      ok = LoadDvb2000File(list, folder, select_all, messages, progress);
+      break;
   }
   if (!ok) {
     messages.error(kFileParsingError);

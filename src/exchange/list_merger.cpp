@@ -1,7 +1,7 @@
 #include "exchange/list_merger.h"
 
 #include <algorithm>
-#include <fstream>
+#include <string>
 
 #include "base/file_io.h"
 #include "base/text_format.h"
@@ -47,7 +47,8 @@ const ListMergerTexts kDvb2000{
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
   if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::absolute(a, ec).lexically_normal() == std::filesystem::absolute(b, ec).lexically_normal();
+  return std::filesystem::absolute(a, ec).lexically_normal() ==
+         std::filesystem::absolute(b, ec).lexically_normal();
 }
 
 bool extension_matches(const std::filesystem::path& path, const char* extension) {
@@ -62,21 +63,46 @@ bool extension_matches(const std::filesystem::path& path, const char* extension)
 
 const ListMergerTexts& merger_texts(ListFormat format) {
   switch (format) {
-    case ListFormat::SatcoDx: return kSatcoDx;
-    case ListFormat::Lyngsat: return kLyngsat;
-    case ListFormat::Dvb2000: return kDvb2000;
+    case ListFormat::SatcoDx:
+      return kSatcoDx;
+    case ListFormat::Lyngsat:
+      return kLyngsat;
+    case ListFormat::Dvb2000:
+      return kDvb2000;
   }
   return kSatcoDx;
 }
 
 bool satcodx_version_ok(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[10] = {};
-  if (!in.read(head, sizeof head)) return false;
+  FileRead data = read_file_head(path, 10);
+  if (!data || data.data->size() < 10) return false;
+  const Bytes& head = *data.data;
   static constexpr char kSignature[] = "satcodx";
   for (int i = 0; i < 7; ++i)
     if (std::tolower(static_cast<unsigned char>(head[i])) != kSignature[i]) return false;
   return head[8] == '0' && (head[9] == '2' || head[9] == '3');
+}
+
+std::string list_file_problem(ListFormat format, const std::filesystem::path& path) {
+  FileRead head = read_file_head(path, 10);
+  if (!head) return head.problem;
+  const Bytes& data = *head.data;
+  auto begins_with = [&](const char* signature) {
+    std::size_t n = std::char_traits<char>::length(signature);
+    return data.size() >= n && std::equal(signature, signature + n, data.begin());
+  };
+  switch (format) {
+    case ListFormat::SatcoDx:
+      if (!satcodx_version_ok(path)) return "not a SatcoDX list of version 2 or 3";
+      break;
+    case ListFormat::Lyngsat:
+      if (!begins_with(":SAT")) return "not a Lyngsat list (it does not begin with \":SAT\")";
+      break;
+    case ListFormat::Dvb2000:
+      if (!begins_with("DVSO")) return "not a DVB2000 list (it does not begin with \"DVSO\")";
+      break;
+  }
+  return {};
 }
 
 bool ListMerger::add_file(const std::filesystem::path& path) {
@@ -86,8 +112,11 @@ bool ListMerger::add_file(const std::filesystem::path& path) {
       messages_.error(texts.duplicate);
       return false;
     }
-  if (format_ == ListFormat::SatcoDx && !satcodx_version_ok(path)) {
-    messages_.error(kSatcoDxVersionMessage);
+  if (std::string problem = list_file_problem(format_, path); !problem.empty()) {
+    bool version = format_ == ListFormat::SatcoDx && problem.starts_with("not a SatcoDX");
+    messages_.error(version ? std::string(kSatcoDxVersionMessage) + "\n" +
+                                  file_problem_text(path, problem)
+                            : file_problem_text(path, problem));
     return false;
   }
   files_.push_back(path);
@@ -99,7 +128,8 @@ std::size_t ListMerger::add_folder(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    if (entry.is_regular_file(ec) && extension_matches(entry.path(), texts.extension)) found.push_back(entry.path());
+    if (entry.is_regular_file(ec) && extension_matches(entry.path(), texts.extension))
+      found.push_back(entry.path());
   std::sort(found.begin(), found.end());
   if (found.empty()) {
     messages_.error(texts.empty_folder);
@@ -107,8 +137,14 @@ std::size_t ListMerger::add_folder(const std::filesystem::path& folder) {
   }
   std::size_t added = 0;
   for (const auto& path : found) {
-    bool listed = std::any_of(files_.begin(), files_.end(), [&](const auto& f) { return same_path(f, path); });
-    if (listed || (format_ == ListFormat::SatcoDx && !satcodx_version_ok(path))) continue;
+    bool listed = std::any_of(files_.begin(), files_.end(),
+                              [&](const auto& f) { return same_path(f, path); });
+    if (listed) continue;
+    // A file of the folder that cannot be merged is left out, and the user is told which.
+    if (std::string problem = list_file_problem(format_, path); !problem.empty()) {
+      messages_.warning(file_problem_text(path, problem + "; left out"));
+      continue;
+    }
     files_.push_back(path);
     ++added;
   }
@@ -133,9 +169,17 @@ bool ListMerger::merge(const std::filesystem::path& output) {
     messages_.warning(kTooFewFilesMessage);
     return false;
   }
+  // Every file must be read: a file left out would make a merged list that silently
+  // lacks what the user chose.
   Bytes joined;
-  for (const auto& f : files_)
-    if (std::optional<Bytes> data = read_file(f)) joined.insert(joined.end(), data->begin(), data->end());
+  for (const auto& f : files_) {
+    FileRead data = read_file_checked(f);
+    if (!data) {
+      messages_.error(file_problem_text(f, data.problem));
+      return false;
+    }
+    joined.insert(joined.end(), data.data->begin(), data.data->end());
+  }
   std::string reason;
   if (!replace_file_atomically(output, joined, &reason)) {
     messages_.error(format_text("Unable to write %s: %s", output.string().c_str(), reason.c_str()));

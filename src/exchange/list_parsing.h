@@ -23,7 +23,7 @@ inline constexpr const char* kFileParsingError = "Error in File Parsing.";
 inline constexpr const char* kParsingCaption = "Please Wait...  ( Parsing Import File )";
 
 // The list's kind from the extension after the last "." ("sdx", "dat", "dvb",
-// compared case-sensitively over three characters) and its signature. Shows
+// compared over three characters without regard to case) and its signature. Shows
 // "Error - Invalid File" or "Error in Opening File" and returns nullopt otherwise.
 std::optional<ListKind> CheckListFileKind(const std::filesystem::path& path, Messenger& messages);
 // The same on bytes already read (no message).
