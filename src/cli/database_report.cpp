@@ -1,5 +1,6 @@
 #include "cli/database_report.h"
 
+#include "base/latin1.h"
 #include "base/text_format.h"
 
 namespace ostra::cli {
@@ -7,6 +8,9 @@ namespace ostra::cli {
 namespace {
 
 using nlohmann::json;
+
+// Names are Latin-1 bytes: JSON gets them as Unicode text.
+std::string json_name(const RecordName& name) { return latin1_to_utf8(name.text()); }
 
 json switches_json(const SwitchSettings& s) {
   return {{"reserved_code", s.reserved_code}, {"diseqc10", s.diseqc10},
@@ -26,15 +30,19 @@ json lnb_json(const LnbRecord& r, int product_type) {
 }
 
 json satellite_json(const SatelliteRecord& r) {
-  return {{"name", r.name.text()},          {"lnb_index", r.lnb_index},
+  return {{"name", json_name(r.name)},
+          {"lnb_index", r.lnb_index},
           {"east_west", r.east_west ? "West" : "East"},
-          {"angle", r.angle},               {"angle_text", angle_text(r.angle)},
-          {"position", r.position},         {"factory_default", r.factory_default},
-          {"carrier_count", r.carrier_count}, {"switches", switches_json(r.switches)}};
+          {"angle", r.angle},
+          {"angle_text", angle_text(r.angle)},
+          {"position", r.position},
+          {"factory_default", r.factory_default},
+          {"carrier_count", r.carrier_count},
+          {"switches", switches_json(r.switches)}};
 }
 
 json carrier_json(const CarrierRecord& r) {
-  return {{"name", r.name.text()},
+  return {{"name", json_name(r.name)},
           {"satellite_index", r.satellite_index},
           {"frequency", r.frequency},
           {"symbol_rate", r.symbol_rate},
@@ -47,7 +55,7 @@ json carrier_json(const CarrierRecord& r) {
 }
 
 json service_json(const ServiceRecord& r) {
-  return {{"name", r.name.text()},
+  return {{"name", json_name(r.name)},
           {"service_type", r.service_type},
           {"program_number", r.program_number},
           {"video_pid", r.video_pid},
@@ -57,7 +65,8 @@ json service_json(const ServiceRecord& r) {
           {"favourite_groups", r.favourite_groups},
           {"preference", r.preference},
           {"factory_default", r.factory_default},
-          {"flags", {{"a", r.flag_a}, {"b", r.flag_b}, {"c", r.flag_c}, {"e", r.flag_e}, {"f", r.flag_f}}},
+          {"flags",
+           {{"a", r.flag_a}, {"b", r.flag_b}, {"c", r.flag_c}, {"e", r.flag_e}, {"f", r.flag_f}}},
           {"name_unchanged", r.name_unchanged},
           {"pids_unchanged", r.pids_unchanged}};
 }
@@ -65,6 +74,20 @@ json service_json(const ServiceRecord& r) {
 std::string pid_text(std::uint32_t pid) { return pid == kPidNone ? "none" : std::to_string(pid); }
 
 }  // namespace
+
+std::string readable_text(std::string_view latin1) {
+  std::string out;
+  for (char ch : latin1) {
+    auto b = static_cast<std::uint8_t>(ch);
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0))
+      out += format_text("\\x%02X", b);
+    else if (ch == '\\' || ch == '"')
+      out += std::string{'\\', ch};
+    else
+      out += latin1_to_utf8(std::string_view(&ch, 1));
+  }
+  return out;
+}
 
 json database_to_json(const Database& db, int product_type) {
   json out;
@@ -93,32 +116,32 @@ void print_database(std::ostream& out, const Database& db, int product_type) {
   }
   for (std::size_t i = 0; i < db.satellites.size(); ++i) {
     const SatelliteRecord& r = db.satellites[i];
-    out << format_text("Satellite %zu: \"%s\", LNB %u, %s %s, position %u, factory default %u, "
-                       "%u carriers\n",
-                       i + 1, r.name.text().c_str(), r.lnb_index + 1u, angle_text(r.angle).c_str(),
-                       r.east_west ? "West" : "East", r.position, r.factory_default,
-                       r.carrier_count);
+    out << format_text(
+        "Satellite %zu: \"%s\", LNB %u, %s %s, position %u, factory default %u, "
+        "%u carriers\n",
+        i + 1, readable_text(r.name.text()).c_str(), r.lnb_index + 1u, angle_text(r.angle).c_str(),
+        r.east_west ? "West" : "East", r.position, r.factory_default, r.carrier_count);
   }
   for (std::size_t i = 0; i < db.carriers.size(); ++i) {
     const CarrierRecord& r = db.carriers[i];
-    out << format_text("Carrier %zu: \"%s\", satellite %u, %u MHz %s, %u kSps, FEC %s, skew %u, "
-                       "factory default %u, %u services\n",
-                       i + 1, r.name.text().c_str(), r.satellite_index + 1u, r.frequency,
-                       std::string(polarization_text(r.polarization)).c_str(), r.symbol_rate,
-                       std::string(fec_text(r.fec)).c_str(), r.skew_code, r.factory_default,
-                       r.service_count);
+    out << format_text(
+        "Carrier %zu: \"%s\", satellite %u, %u MHz %s, %u kSps, FEC %s, skew %u, "
+        "factory default %u, %u services\n",
+        i + 1, readable_text(r.name.text()).c_str(), r.satellite_index + 1u, r.frequency,
+        std::string(polarization_text(r.polarization)).c_str(), r.symbol_rate,
+        std::string(fec_text(r.fec)).c_str(), r.skew_code, r.factory_default, r.service_count);
   }
   for (std::size_t i = 0; i < db.services.size(); ++i) {
     const ServiceRecord& r = db.services[i];
-    out << format_text("Service %zu: \"%s\", %s, program %u, video %s, audio %s, PCR %s, %s, "
-                       "groups 0x%X, preference %u, factory default %u, flags %u/%u/%u/%u/%u, "
-                       "name unchanged %u, PIDs unchanged %u\n",
-                       i + 1, r.name.text().c_str(), r.service_type == 2 ? "Radio" : "TV",
-                       r.program_number, pid_text(r.video_pid).c_str(),
-                       pid_text(r.audio_pid).c_str(), pid_text(r.pcr_pid).c_str(),
-                       r.scrambled ? "scrambled" : "free to air", r.favourite_groups,
-                       r.preference, r.factory_default, r.flag_a, r.flag_b, r.flag_c, r.flag_e,
-                       r.flag_f, r.name_unchanged, r.pids_unchanged);
+    out << format_text(
+        "Service %zu: \"%s\", %s, program %u, video %s, audio %s, PCR %s, %s, "
+        "groups 0x%X, preference %u, factory default %u, flags %u/%u/%u/%u/%u, "
+        "name unchanged %u, PIDs unchanged %u\n",
+        i + 1, readable_text(r.name.text()).c_str(), r.service_type == 2 ? "Radio" : "TV",
+        r.program_number, pid_text(r.video_pid).c_str(), pid_text(r.audio_pid).c_str(),
+        pid_text(r.pcr_pid).c_str(), r.scrambled ? "scrambled" : "free to air", r.favourite_groups,
+        r.preference, r.factory_default, r.flag_a, r.flag_b, r.flag_c, r.flag_e, r.flag_f,
+        r.name_unchanged, r.pids_unchanged);
   }
   out << "Channel order:";
   for (std::uint16_t s : db.osl) out << ' ' << s + 1;

@@ -2,10 +2,12 @@
 #include <iostream>
 
 #include "base/file_io.h"
+#include "base/latin1.h"
 #include "base/text_format.h"
 #include "cli/cli_environment.h"
 #include "cli/database_report.h"
 #include "sdb/bin_file.h"
+#include "sdb/file_check.h"
 #include "sdb/layout_conversion.h"
 #include "sdb/new_layout.h"
 #include "sdb/sdb_layout.h"
@@ -81,11 +83,12 @@ int run_dump(const FileOptions& o) {
   Database db = ctx.store.snapshot();
   if (o.json) {
     nlohmann::json out = database_to_json(db, ctx.product_type);
-    out["user_initial"] = ctx.sdb.user_initial;
+    out["user_initial"] = latin1_to_utf8(ctx.sdb.user_initial);
     out["sdb_version"] = {ctx.sdb.major, ctx.sdb.minor};
     std::cout << out.dump(2) << '\n';
   } else {
-    std::cout << format_text("User initial: %s, SDB version %u.%u\n", ctx.sdb.user_initial.c_str(),
+    std::cout << format_text("User initial: %s, SDB version %u.%u\n",
+                             readable_text(ctx.sdb.user_initial).c_str(),
                              ctx.sdb.major, ctx.sdb.minor);
     print_database(std::cout, db, ctx.product_type);
   }
@@ -96,18 +99,15 @@ int run_check(const FileOptions& o) {
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
-  std::optional<Bytes> data =
-      sdb::load_as_new_layout(o.input, true, ctx.product_type, session.messages());
-  if (!data) return kExitFailure;
-  sdb::NewLayoutParseResult parsed =
-      sdb::read_new_layout(*data, ctx.format_variant, ctx.product_type, false);
-  if (!parsed.file) {
-    std::cerr << parsed.failure.message << '\n';
+  std::optional<Bytes> data = read_file(o.input);
+  if (!data) {
+    session.messages().error(kFileAccessError);
     return kExitFailure;
   }
-  std::vector<std::string> problems = check_database(parsed.file->database, ctx.lnb_limit());
-  for (const std::string& p : problems) std::cerr << o.input << ": " << p << '\n';
-  if (!problems.empty()) return kExitFailure;
+  sdb::FileCheck check =
+      sdb::check_static_database(*data, ctx.format_variant, ctx.product_type, session.messages());
+  for (const std::string& p : check.problems) std::cerr << o.input << ": " << p << '\n';
+  if (!check.problems.empty()) return kExitFailure;
   std::cout << o.input << ": no problems found\n";
   return kExitSuccess;
 }

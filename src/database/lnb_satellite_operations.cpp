@@ -27,8 +27,34 @@ bool UpdateLnb(RecordEditor& ed, std::uint32_t lnb, const LnbRecord& record) {
   return true;
 }
 
+LnbContents CountLnbContents(const WorkingStore& store, std::uint32_t lnb) {
+  LnbContents out;
+  std::vector<bool> on_lnb(store.satellite_count(), false);
+  for (std::uint32_t s = 0; s < store.satellite_count(); ++s)
+    if (store.get<SatelliteRecord>(s).lnb_index == lnb) {
+      on_lnb[s] = true;
+      ++out.satellites;
+    }
+  for (std::uint32_t c = 0; c < store.carrier_count(); ++c) {
+    CarrierRecord car = store.get<CarrierRecord>(c);
+    if (car.satellite_index < on_lnb.size() && on_lnb[car.satellite_index]) {
+      ++out.carriers;
+      out.services += car.service_count;
+    }
+  }
+  return out;
+}
+
 bool DeleteLnb(RecordEditor& ed, std::uint32_t lnb) {
   WorkingStore& store = ed.context.store;
+  if (lnb >= store.lnb_count()) {
+    ed.context.messages.error(kDeleteLnbFailure);
+    return false;
+  }
+  // Its satellites go first, from the last one down so that the indexes of the
+  // others stay valid while they go.
+  for (std::uint32_t s = store.satellite_count(); s-- > 0;)
+    if (store.get<SatelliteRecord>(s).lnb_index == lnb && !DeleteSatellite(ed, s)) return false;
   if (!store.erase<LnbRecord>(lnb, kDeleteLnbFailure)) return false;
   ed.tree_events.push_back({TreeEvent::Kind::Removed, TreeLevel::Lnb, lnb});
   ed.tree_events.push_back({TreeEvent::Kind::RelabelFrom, TreeLevel::Lnb, lnb});

@@ -53,6 +53,20 @@ std::string tree_label(const WorkingStore& store, TreeLevel level, std::uint32_t
 // LNBs
 bool AddLnb(RecordEditor& editor, const LnbRecord& record);
 bool UpdateLnb(RecordEditor& editor, std::uint32_t lnb, const LnbRecord& record);
+
+// What goes with an LNB when it is deleted: the satellites that name it, their
+// carriers and the services of those carriers.
+struct LnbContents {
+  std::uint32_t satellites = 0;
+  std::uint32_t carriers = 0;
+  std::uint32_t services = 0;
+  bool operator==(const LnbContents&) const = default;
+};
+LnbContents CountLnbContents(const WorkingStore& store, std::uint32_t lnb);
+
+// Deletes the LNB's satellites first (each as DeleteSatellite does, with its carriers
+// and services), then the LNB; satellites of later LNBs keep naming their LNB. Stops
+// at the first step that fails, after its message.
 bool DeleteLnb(RecordEditor& editor, std::uint32_t lnb);
 
 // Satellites (a new one is a copy of the default satellite named "Satellite %d")

@@ -40,10 +40,11 @@ std::optional<Database> build_import_database(const ImportFiles& files,
     LnbRecord r;
     r.low_frequency = static_cast<std::uint16_t>(std::min<unsigned>(e.low_frequency, 16383));
     r.high_frequency = static_cast<std::uint16_t>(std::min<unsigned>(e.high_frequency, 16383));
-    r.lnb_type = e.mark & 3;
+    r.lnb_type = e.lnb_type & 3;
     r.power = (e.power & 1) != 0;
     r.present = true;
-    r.switches = SwitchSettings{};  // DiSEqC 1.0, DiSEqC 1.1, tone burst and repeat None
+    // A copied LNB keeps its settings; others get DiSEqC 1.0, 1.1, tone burst and repeat None.
+    r.switches = e.copied ? e.switches : SwitchSettings{};
     db.lnbs.push_back(r);
   }
 

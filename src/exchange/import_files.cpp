@@ -71,8 +71,12 @@ Bytes encode_entry(const ImportLnbEntry& e) {
   out.u16_le(e.power);
   out.u16_le(e.high_frequency);
   out.u16_le(e.low_frequency);
-  out.u8(e.mark);
-  out.u8(0);
+  out.u8(e.mark != 0 ? 1 : 0);
+  out.u8(static_cast<std::uint8_t>((e.lnb_type & 3) | (e.copied ? 0x80 : 0)));
+  const SwitchSettings& w = e.switches;
+  for (std::uint8_t b : {w.reserved_code, w.diseqc10, w.diseqc11, w.tone_burst, w.repeat,
+                         w.tone_22k, w.filler1, w.filler2})
+    out.u8(b);
   return out.take();
 }
 
@@ -124,7 +128,10 @@ ImportLnbEntry decode_lnb_entry(ByteSpan in) {
   e.power = load_u16_le(in, 0);
   e.high_frequency = load_u16_le(in, 2);
   e.low_frequency = load_u16_le(in, 4);
-  e.mark = in[6];
+  e.mark = in[6] != 0 ? 1 : 0;
+  e.lnb_type = in[7] & 3;
+  e.copied = (in[7] & 0x80) != 0;
+  e.switches = SwitchSettings{in[8], in[9], in[10], in[11], in[12], in[13], in[14], in[15]};
   return e;
 }
 

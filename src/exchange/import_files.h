@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "database/records.h"
 
 namespace ostra::exchange {
 
@@ -26,7 +27,7 @@ inline constexpr const char* kCarrierFlagFile = "CarFlag.tmp";
 // built database follows the list even when the importer regrouped its records.
 inline constexpr const char* kServiceOrderFile = "SvcOrder.tmp";
 
-inline constexpr std::size_t kImportLnbEntrySize = 8;
+inline constexpr std::size_t kImportLnbEntrySize = 16;
 inline constexpr std::size_t kImportSatelliteEntrySize = 40;
 inline constexpr std::size_t kImportCarrierEntrySize = 48;
 inline constexpr std::size_t kImportServiceEntrySize = 40;
@@ -43,11 +44,16 @@ inline constexpr std::uint32_t kMaxRecordsPerImport = 1u << 24;
 inline constexpr std::uint16_t kImportPidAbsent = 8192;
 inline constexpr std::uint16_t kServiceIdAbsent = 65535;
 
+// Presence and LNB type are kept apart (type 0 is a real type), and an LNB copied
+// from the open database keeps its power and switch settings.
 struct ImportLnbEntry {
-  std::uint16_t power = 1;  // 1 when copied or made by the LNB-count dialog, 0 after an edit
+  std::uint16_t power = 1;  // the power bit; 1 for the LNB-count dialog, 0 after an edit
   std::uint16_t high_frequency = 0;
   std::uint16_t low_frequency = 0;
-  std::uint8_t mark = 1;  // 0 deleted; else present (and the LNB type of a copied record)
+  std::uint8_t mark = 1;      // 0 deleted, 1 present
+  std::uint8_t lnb_type = 1;  // 0-3; 1 for entries made in the wizard
+  bool copied = false;        // from the open database: `switches` hold its settings
+  SwitchSettings switches{};
   bool operator==(const ImportLnbEntry&) const = default;
 };
 

@@ -52,9 +52,12 @@ void apply_carrier_filter_from(ImportFiles& files, const FilterSlot& slot, std::
 void PrepareImportLnbs(ImportFiles& files, const std::vector<LnbRecord>& open_lnbs, int product_type) {
   files.lnbs.clear();
   for (const LnbRecord& r : open_lnbs)
-    files.lnbs.push_back(ImportLnbEntry{1, r.high_frequency, r.low_frequency, r.lnb_type});
+    files.lnbs.push_back(ImportLnbEntry{static_cast<std::uint16_t>(r.power ? 1 : 0),
+                                        r.high_frequency, r.low_frequency, 1, r.lnb_type, true,
+                                        r.switches});
   if (files.lnbs.empty())
-    files.lnbs.push_back(ImportLnbEntry{1, 10600, 9750, static_cast<std::uint8_t>(product_type == 2 ? 0 : 3)});
+    files.lnbs.push_back(
+        ImportLnbEntry{1, 10600, 9750, 1, static_cast<std::uint8_t>(product_type == 2 ? 0 : 3)});
 }
 
 std::uint32_t present_lnb_count(const ImportFiles& files) {
@@ -72,7 +75,7 @@ bool SetImportLnbCount(ImportFiles& files, int count, Messenger& messages) {
   for (ImportLnbEntry& e : files.lnbs)
     if (e.mark != 0 && ++present > count) e.mark = 0;  // surplus entries are marked deleted
   for (; present < count; ++present)
-    files.lnbs.push_back(ImportLnbEntry{1, kWizardLnbFrequency, kWizardLnbFrequency, 1});
+    files.lnbs.push_back(ImportLnbEntry{1, kWizardLnbFrequency, kWizardLnbFrequency, 1, 1});
   return true;
 }
 
@@ -92,7 +95,8 @@ bool AddImportLnb(ImportFiles& files, long low, long high, int product_type, Mes
   if (!CheckLnbFrequency(low, false, product_type, messages) ||
       !CheckLnbFrequency(high, true, product_type, messages))
     return false;
-  files.lnbs.push_back(ImportLnbEntry{0, static_cast<std::uint16_t>(high), static_cast<std::uint16_t>(low), 1});
+  files.lnbs.push_back(
+      ImportLnbEntry{0, static_cast<std::uint16_t>(high), static_cast<std::uint16_t>(low), 1, 1});
   return true;
 }
 
@@ -103,7 +107,8 @@ bool EditImportLnb(ImportFiles& files, int present_index, long low, long high, i
   if (!CheckLnbFrequency(low, false, product_type, messages) ||
       !CheckLnbFrequency(high, true, product_type, messages))
     return false;
-  files.lnbs[*at] = ImportLnbEntry{0, static_cast<std::uint16_t>(high), static_cast<std::uint16_t>(low), 1};
+  files.lnbs[*at] =
+      ImportLnbEntry{0, static_cast<std::uint16_t>(high), static_cast<std::uint16_t>(low), 1, 1};
   return true;
 }
 

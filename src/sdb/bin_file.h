@@ -55,6 +55,30 @@ bool SaveSelectedSatellites(DatabaseContext& context, const std::filesystem::pat
 // The parts of a database whose records are listed, with every index renumbered.
 Database select_satellites(const Database& database, const std::vector<std::uint16_t>& satellites);
 
+// --- Layouts -------------------------------------------------------------------------
+
+// The two layouts of a static database file: old ("SB", what the receiver loads and
+// Save writes by default) and new ("eE", which alone keeps program numbers).
+enum class SdbLayout { Old, New };
+
+// The layout a file's signature gives; nullopt for neither signature.
+std::optional<SdbLayout> layout_of(ByteSpan file);
+// The layout of the file at path; nullopt when it cannot be read or has neither signature.
+std::optional<SdbLayout> DetectBinLayout(const std::filesystem::path& path);
+// Only the build variant that keeps the switch settings on the LNBs has an old layout.
+bool has_old_layout(FormatVariant variant);
+// The save options that write `layout`.
+SaveOptions save_options_for(SdbLayout layout, bool full_tables = false);
+
+// The program numbers of db's services (by service index) after a save in the old
+// layout and an open: the old layout keeps none, so they come back counted down.
+// Empty when db cannot be written in the old layout.
+std::vector<std::uint16_t> program_numbers_after_old_layout(const DatabaseContext& context,
+                                                            const Database& db);
+// How many services of the open database a save in the old layout would give another
+// program number (0: the old layout loses nothing of them).
+std::size_t ProgramNumbersChangedByOldLayout(const DatabaseContext& context);
+
 // Size estimate of the "SDB Information" summary.
 std::uint64_t estimated_bin_size(std::uint64_t lnbs, std::uint64_t satellites,
                                  std::uint64_t carriers, std::uint64_t services);

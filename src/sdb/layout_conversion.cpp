@@ -70,33 +70,140 @@ std::uint32_t bits_of(ByteSpan rec, std::size_t word_at, unsigned lo, unsigned h
   return get_bits(load_u32_le(rec, word_at), lo, hi);
 }
 
+// Where the carriers and services of a new-layout file go in the old layout, which
+// lists carriers by satellite: each carrier takes its run of services along, so that
+// a service stays in the run of the carrier it belongs to.
+struct Regrouping {
+  std::vector<std::uint32_t> carrier_first;  // input carrier: first service of its run
+  std::vector<std::uint32_t> carrier_count;  // input carrier: its service count
+  std::vector<std::uint16_t> carrier_order;  // output position: input carrier
+  std::vector<std::uint16_t> carrier_map;    // input carrier: output position
+  std::vector<std::uint16_t> service_map;    // input service: output position
+};
+
+void convert_lnbs_to_old(ByteSpan recs, unsigned count, Output& out) {
+  for (unsigned i = 0; i < count; ++i) {
+    ByteSpan r = recs.subspan(i * 8, 8);
+    std::uint32_t lnb = load_u32_le(r, 0), sw = load_u32_le(r, 4);
+    std::size_t at = out.grow(kOldLnbSize);
+    std::uint32_t w = 0xFFFFFFFF;
+    set_bits(w, 0, 1, 0);
+    set_bits(w, 2, 3, get_bits(lnb, 28, 29));
+    set_bits(w, 4, 4, get_bits(lnb, 30, 30));
+    set_bits(w, 5, 6, get_bits(sw, 0, 1));
+    set_bits(w, 7, 9, get_bits(sw, 2, 4));
+    set_bits(w, 10, 14, get_bits(sw, 5, 9));
+    set_bits(w, 15, 16, get_bits(sw, 10, 11));
+    set_bits(w, 17, 19, get_bits(sw, 12, 14));
+    out.put_u32(at, w);
+    out.put_u32(at + 4, get_bits(lnb, 0, 13));
+    out.put_u32(at + 8, get_bits(lnb, 14, 27));
+  }
+}
+
+void convert_carriers_to_old(ByteSpan recs, unsigned count,
+                             const std::vector<std::uint16_t>& carrier_counts, Output& out,
+                             Regrouping& g) {
+  std::vector<std::vector<std::uint16_t>> by_satellite(carrier_counts.size());
+  g.carrier_first.assign(count, 0);
+  g.carrier_count.assign(count, 0);
+  std::uint32_t first = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    ByteSpan r = recs.subspan(std::size_t{i} * 36, 36);
+    g.carrier_first[i] = first;
+    g.carrier_count[i] = bits_of(r, 4, 16, 31);
+    first += g.carrier_count[i];
+    std::uint32_t sat = bits_of(r, 8, 0, 9);
+    if (sat < by_satellite.size() && by_satellite[sat].size() < carrier_counts[sat])
+      by_satellite[sat].push_back(static_cast<std::uint16_t>(i));
+  }
+  g.carrier_map.assign(count, 0);
+  g.carrier_order.clear();
+  for (const auto& group : by_satellite)
+    for (std::uint16_t i : group) {
+      g.carrier_map[i] = static_cast<std::uint16_t>(g.carrier_order.size());
+      g.carrier_order.push_back(i);
+    }
+  std::size_t start = out.grow(std::size_t{count} * kOldCarrierSize);
+  std::uint32_t first_out = 0;
+  for (std::size_t k = 0; k < g.carrier_order.size(); ++k) {
+    std::uint16_t i = g.carrier_order[k];
+    ByteSpan r = recs.subspan(std::size_t{i} * 36, 36);
+    std::size_t at = start + k * kOldCarrierSize;
+    std::uint32_t w1 = load_u32_le(r, 4), w2 = load_u32_le(r, 8), o2 = 0xFFFFFFFF;
+    set_bits(w1, 0, 15, first_out);  // the run moved with its carrier
+    first_out += g.carrier_count[i];
+    set_bits(o2, 0, 11, get_bits(w2, 0, 11));
+    set_bits(o2, 12, 13, 0);
+    set_bits(o2, 14, 16, get_bits(w2, 12, 14));
+    set_bits(o2, 17, 17, get_bits(w2, 15, 15));
+    out.copy(at, r.subspan(0, 4));
+    out.put_u32(at + 4, w1);
+    out.put_u32(at + 8, o2);
+    out.copy(at + 12, r.subspan(12, 24));
+  }
+}
+
+// The services in the order of their carriers' runs; services that no placed
+// carrier's run covers follow in their input order.
+std::vector<std::uint32_t> grouped_services(const Regrouping& g, std::uint32_t count) {
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  std::vector<bool> placed(count, false);
+  for (std::uint16_t c : g.carrier_order) {
+    std::uint32_t end = std::min<std::uint32_t>(g.carrier_first[c] + g.carrier_count[c], count);
+    for (std::uint32_t s = g.carrier_first[c]; s < end; ++s)
+      if (!placed[s]) {
+        placed[s] = true;
+        order.push_back(s);
+      }
+  }
+  for (std::uint32_t s = 0; s < count; ++s)
+    if (!placed[s]) order.push_back(s);
+  return order;
+}
+
+void convert_services_to_old(ByteSpan recs, unsigned count, Output& out, Regrouping& g) {
+  std::vector<std::uint32_t> order = grouped_services(g, count);
+  g.service_map.assign(count, 0);
+  std::size_t start = out.grow(std::size_t{count} * kOldServiceSize);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    std::uint32_t i = order[k];
+    g.service_map[i] = static_cast<std::uint16_t>(k);
+    ByteSpan r = recs.subspan(std::size_t{i} * 32, 32);
+    std::uint16_t carrier = load_u16_le(r, 2);
+    std::uint32_t w4 = load_u32_le(r, 4), w8 = load_u32_le(r, 8);
+    std::uint32_t o0 = 0xFFFFFFFF, o4 = 0xFFFFFFFF, o28 = 0xFFFFFFFF;
+    set_bits(o0, 0, 15, carrier < g.carrier_map.size() ? g.carrier_map[carrier] : carrier);
+    set_bits(o0, 16, 29, get_bits(w4, 0, 13));
+    set_bits(o0, 30, 30, get_bits(w8, 21, 21));
+    set_bits(o0, 31, 31, get_bits(w8, 22, 22));
+    set_bits(o4, 0, 3, get_bits(w8, 17, 20));
+    set_bits(o4, 4, 31, 0);
+    set_bits(o28, 0, 13, get_bits(w4, 14, 27));
+    set_bits(o28, 14, 27, get_bits(w8, 0, 13));
+    set_bits(o28, 28, 28, get_bits(w8, 16, 16));
+    set_bits(o28, 29, 29, get_bits(w4, 31, 31));
+    set_bits(o28, 30, 31, get_bits(w8, 14, 15) - 1u);
+    std::size_t at = start + k * kOldServiceSize;
+    out.put_u32(at, o0);
+    out.put_u32(at + 4, o4);
+    out.copy(at + 8, r.subspan(12, 20));
+    out.put_u32(at + 28, o28);
+  }
+}
+
 void convert_sections_to_old(ByteReader& in, unsigned sections, unsigned limit, Output& out,
                              Messenger& messages) {
   std::vector<std::uint16_t> carrier_counts;
   bool satellites_seen = false;
-  std::vector<std::uint16_t> carrier_map;
+  Regrouping g;
   for (unsigned s = 0; s < sections; ++s) {
     SectionHeader h = next_section(in);
     if (h.tag == kTagLnb) {
       ByteSpan recs = records_of(in, h, 8);
       out.section_header(h, kOldLnbSize);
-      for (unsigned i = 0; i < h.count; ++i) {
-        ByteSpan r = recs.subspan(i * 8, 8);
-        std::uint32_t lnb = load_u32_le(r, 0), sw = load_u32_le(r, 4);
-        std::size_t at = out.grow(kOldLnbSize);
-        std::uint32_t w = 0xFFFFFFFF;
-        set_bits(w, 0, 1, 0);
-        set_bits(w, 2, 3, get_bits(lnb, 28, 29));
-        set_bits(w, 4, 4, get_bits(lnb, 30, 30));
-        set_bits(w, 5, 6, get_bits(sw, 0, 1));
-        set_bits(w, 7, 9, get_bits(sw, 2, 4));
-        set_bits(w, 10, 14, get_bits(sw, 5, 9));
-        set_bits(w, 15, 16, get_bits(sw, 10, 11));
-        set_bits(w, 17, 19, get_bits(sw, 12, 14));
-        out.put_u32(at, w);
-        out.put_u32(at + 4, get_bits(lnb, 0, 13));
-        out.put_u32(at + 8, get_bits(lnb, 14, 27));
-      }
+      convert_lnbs_to_old(recs, h.count, out);
     } else if (h.tag == kTagSatellite) {
       ByteSpan recs = records_of(in, h, kOldSatelliteSize);
       out.section_header(h, kOldSatelliteSize);
@@ -124,55 +231,19 @@ void convert_sections_to_old(ByteReader& in, unsigned sections, unsigned limit, 
       }
       ByteSpan recs = records_of(in, h, kOldCarrierSize);
       out.section_header(h, kOldCarrierSize);
-      // Old files list carriers by satellite; remember where each one went.
-      std::vector<std::vector<std::uint16_t>> by_satellite(carrier_counts.size());
-      for (unsigned i = 0; i < h.count; ++i) {
-        std::uint32_t sat = bits_of(recs.subspan(i * 36, 36), 8, 0, 9);
-        if (sat < by_satellite.size() && by_satellite[sat].size() < carrier_counts[sat])
-          by_satellite[sat].push_back(static_cast<std::uint16_t>(i));
-      }
-      carrier_map.assign(h.count, 0);
-      std::size_t start = out.grow(std::size_t{h.count} * kOldCarrierSize);
-      std::size_t written = 0;
-      for (const auto& group : by_satellite) {
-        for (std::uint16_t i : group) {
-          ByteSpan r = recs.subspan(std::size_t{i} * 36, 36);
-          std::size_t at = start + written * kOldCarrierSize;
-          std::uint32_t w2 = load_u32_le(r, 8), o2 = 0xFFFFFFFF;
-          set_bits(o2, 0, 11, get_bits(w2, 0, 11));
-          set_bits(o2, 12, 13, 0);
-          set_bits(o2, 14, 16, get_bits(w2, 12, 14));
-          set_bits(o2, 17, 17, get_bits(w2, 15, 15));
-          out.copy(at, r.subspan(0, 8));
-          out.put_u32(at + 8, o2);
-          out.copy(at + 12, r.subspan(12, 24));
-          carrier_map[i] = static_cast<std::uint16_t>(written++);
-        }
-      }
+      convert_carriers_to_old(recs, h.count, carrier_counts, out, g);
     } else if (h.tag == kTagService) {
       ByteSpan recs = records_of(in, h, kNewServiceSize);
       out.section_header(h, kOldServiceSize);
+      convert_services_to_old(recs, h.count, out, g);
+    } else if (h.tag == kTagOsl && !g.service_map.empty()) {
+      // The channel order keeps naming the same services in their new places.
+      ByteSpan recs = records_of(in, h, kOslEntrySize);
+      out.section_header(h, kOslEntrySize);
+      std::size_t at = out.grow(recs.size());
       for (unsigned i = 0; i < h.count; ++i) {
-        ByteSpan r = recs.subspan(i * 32, 32);
-        std::uint16_t carrier = load_u16_le(r, 2);
-        std::uint32_t w4 = load_u32_le(r, 4), w8 = load_u32_le(r, 8);
-        std::uint32_t o0 = 0xFFFFFFFF, o4 = 0xFFFFFFFF, o28 = 0xFFFFFFFF;
-        set_bits(o0, 0, 15, carrier < carrier_map.size() ? carrier_map[carrier] : carrier);
-        set_bits(o0, 16, 29, get_bits(w4, 0, 13));
-        set_bits(o0, 30, 30, get_bits(w8, 21, 21));
-        set_bits(o0, 31, 31, get_bits(w8, 22, 22));
-        set_bits(o4, 0, 3, get_bits(w8, 17, 20));
-        set_bits(o4, 4, 31, 0);
-        set_bits(o28, 0, 13, get_bits(w4, 14, 27));
-        set_bits(o28, 14, 27, get_bits(w8, 0, 13));
-        set_bits(o28, 28, 28, get_bits(w8, 16, 16));
-        set_bits(o28, 29, 29, get_bits(w4, 31, 31));
-        set_bits(o28, 30, 31, get_bits(w8, 14, 15) - 1u);
-        std::size_t at = out.grow(kOldServiceSize);
-        out.put_u32(at, o0);
-        out.put_u32(at + 4, o4);
-        out.copy(at + 8, r.subspan(12, 20));
-        out.put_u32(at + 28, o28);
+        std::uint16_t e = load_u16_le(recs, std::size_t{i} * 2);
+        out.put_u16(at + std::size_t{i} * 2, e < g.service_map.size() ? g.service_map[e] : e);
       }
     } else if (h.tag == kTagOsl || h.tag == kTagUserBox) {
       ByteSpan recs = records_of(in, h, h.record_size);

@@ -2,8 +2,10 @@
 // back with every count, length and index checked.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/clock.h"
@@ -30,6 +32,10 @@ struct NewLayoutFile {
   Database database;
   SdbIdentity identity;
   std::optional<UserSettingsBlock> user_settings;  // present when the file has a UserBox record
+  // The links the records state but the reader does not follow (a carrier's services
+  // and a service's carrier follow from the order), kept so that a check can compare.
+  std::vector<std::uint16_t> carrier_first_services;  // first-service index of each carrier
+  std::vector<std::uint16_t> service_carriers;        // carrier index of each service
 };
 
 // Why a file was refused: the message to show and the icon it goes with.

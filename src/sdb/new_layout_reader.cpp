@@ -71,9 +71,10 @@ SatelliteRecord read_satellite(ByteReader& in, FormatVariant variant) {
   return r;
 }
 
-CarrierRecord read_carrier(ByteReader& in, FormatVariant variant) {
+CarrierRecord read_carrier(ByteReader& in, FormatVariant variant, std::uint16_t& first_service) {
   std::uint32_t w0 = in.u32_le(), w1 = in.u32_le(), w2 = in.u32_le();
   CarrierRecord r;
+  first_service = static_cast<std::uint16_t>(get_bits(w1, 0, 15));
   r.symbol_rate = get_bits(w0, 0, 23);
   r.service_count = static_cast<std::uint16_t>(get_bits(w1, 16, 31));
   r.satellite_index = static_cast<std::uint8_t>(get_bits(w2, 0, 9));
@@ -89,10 +90,10 @@ CarrierRecord read_carrier(ByteReader& in, FormatVariant variant) {
   return r;
 }
 
-ServiceRecord read_service(ByteReader& in) {
+ServiceRecord read_service(ByteReader& in, std::uint16_t& carrier) {
   ServiceRecord r;
   r.program_number = in.u16_le();
-  in.skip(2);  // carrier index: follows from the order
+  carrier = in.u16_le();  // the store finds the carrier from the order
   std::uint32_t w4 = in.u32_le(), w8 = in.u32_le();
   r.video_pid = get_bits(w4, 0, 13);
   r.audio_pid = get_bits(w4, 14, 27);
@@ -143,9 +144,13 @@ NewLayoutFile parse(ByteSpan data, FormatVariant variant, int product_type, bool
   h = expect_section(in, kTagSatellite, new_satellite_size(variant));
   for (unsigned i = 0; i < h.count; ++i) db.satellites.push_back(read_satellite(in, variant));
   h = expect_section(in, kTagCarrier, new_carrier_size(variant));
-  for (unsigned i = 0; i < h.count; ++i) db.carriers.push_back(read_carrier(in, variant));
+  file.carrier_first_services.resize(h.count);
+  for (unsigned i = 0; i < h.count; ++i)
+    db.carriers.push_back(read_carrier(in, variant, file.carrier_first_services[i]));
   h = expect_section(in, kTagService, kNewServiceSize);
-  for (unsigned i = 0; i < h.count; ++i) db.services.push_back(read_service(in));
+  file.service_carriers.resize(h.count);
+  for (unsigned i = 0; i < h.count; ++i)
+    db.services.push_back(read_service(in, file.service_carriers[i]));
 
   h = expect_section(in, kTagOsl, kOslEntrySize);
   if (h.count != 0 && h.count != db.services.size())

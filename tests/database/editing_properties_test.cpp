@@ -1,12 +1,116 @@
 // Random sequences of editing operations keep every invariant of the database after
-// each step, and moves undone by their inverse restore the files byte for byte.
+// each step and survive a save in either layout and an open, and moves undone by
+// their inverse restore the files byte for byte.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
 #include "database/editing_fixture.h"
+#include "sdb/bin_file.h"
 
 namespace ostra::test {
 namespace {
+
+// Deletes an LNB and checks what went with it: exactly its satellites (with their
+// carriers and services), and every other satellite still names the LNB it named.
+bool delete_lnb_keeps_the_links(EditingSession& e, std::uint32_t lnb) {
+  Database before = e.db();
+  LnbContents counted = CountLnbContents(e.store(), lnb);
+  if (!DeleteLnb(e.editor, lnb)) return false;
+  Database after = e.db();
+  std::vector<SatelliteRecord> kept;
+  std::vector<const LnbRecord*> kept_lnbs;
+  for (const SatelliteRecord& s : before.satellites)
+    if (s.lnb_index != lnb) {
+      kept.push_back(s);
+      kept_lnbs.push_back(s.lnb_index < before.lnbs.size() ? &before.lnbs[s.lnb_index] : nullptr);
+    }
+  RC_ASSERT(after.satellites.size() == kept.size());
+  RC_ASSERT(before.satellites.size() - kept.size() == counted.satellites);
+  RC_ASSERT(before.carriers.size() - after.carriers.size() == counted.carriers);
+  RC_ASSERT(before.services.size() - after.services.size() == counted.services);
+  RC_ASSERT(after.lnbs.size() + 1 == before.lnbs.size());
+  for (std::size_t s = 0; s < kept.size(); ++s) {
+    RC_ASSERT(after.satellites[s].name == kept[s].name);
+    if (kept_lnbs[s]) {
+      RC_ASSERT(after.satellites[s].lnb_index < after.lnbs.size());
+      RC_ASSERT(after.lnbs[after.satellites[s].lnb_index] == *kept_lnbs[s]);
+    }
+  }
+  return true;
+}
+
+// The database as a person sees it, whatever the storage order: carriers listed by
+// satellite, each with its run of services, and the channel order naming the same
+// services in their places.
+Database as_shown(const Database& db) {
+  Database out;
+  out.lnbs = db.lnbs;
+  out.satellites = db.satellites;
+  std::vector<std::uint32_t> first(db.carriers.size() + 1, 0);
+  for (std::size_t c = 0; c < db.carriers.size(); ++c)
+    first[c + 1] = first[c] + db.carriers[c].service_count;
+  std::vector<std::uint16_t> new_index(db.services.size(), 0);
+  for (std::uint16_t c : build_carrier_order(db.carriers, db.satellites.size())) {
+    out.carriers.push_back(db.carriers[c]);
+    for (std::uint32_t s = first[c]; s < first[c + 1] && s < db.services.size(); ++s) {
+      new_index[s] = static_cast<std::uint16_t>(out.services.size());
+      out.services.push_back(db.services[s]);
+    }
+  }
+  for (std::uint16_t s : db.osl) out.osl.push_back(s < new_index.size() ? new_index[s] : s);
+  return out;
+}
+
+// What a save in the old layout and an open give back of a database shown as above:
+// the fields the old layout does not keep take the values the open gives them.
+Database through_old_layout(Database db, unsigned lnb_limit) {
+  for (LnbRecord& l : db.lnbs) {
+    l.present = true;
+    l.switches.tone_22k = 3;
+    l.switches.filler1 = l.switches.filler2 = 255;
+  }
+  for (SatelliteRecord& s : db.satellites)
+    if (s.lnb_index >= lnb_limit) s.lnb_index = 0;
+  for (CarrierRecord& c : db.carriers) {
+    c.skew_code = 255;
+    c.filler = 0;
+  }
+  for (std::size_t i = 0; i < db.services.size(); ++i) {
+    ServiceRecord& v = db.services[i];
+    v.program_number = static_cast<std::uint16_t>(db.services.size() - i);
+    v.flag_a = v.flag_b = v.flag_c = 0;
+    v.flag_f = v.name_unchanged = v.pids_unchanged = 1;
+    v.filler = 0;
+  }
+  return db;
+}
+
+// A save in the new layout keeps every field; the open marks LNBs present and reads
+// the filler bytes of the switch settings as 255.
+Database through_new_layout(Database db) {
+  for (LnbRecord& l : db.lnbs) {
+    l.present = true;
+    l.switches.filler1 = l.switches.filler2 = 255;
+  }
+  for (CarrierRecord& c : db.carriers) c.filler = 0;
+  for (ServiceRecord& v : db.services) v.filler = 0;
+  return db;
+}
+
+// Saves the edited database in both layouts and opens each file in a second session.
+void check_save_and_open(EditingSession& e, TestSession& reopen) {
+  DatabaseContext& ctx = *e.session.context;
+  const Database shown = as_shown(e.db());
+  for (sdb::SdbLayout layout : {sdb::SdbLayout::Old, sdb::SdbLayout::New}) {
+    const auto path = e.session.scratch->path() / "saved.bin";
+    RC_ASSERT(sdb::SaveBinFile(ctx, path, sdb::save_options_for(layout)));
+    RC_ASSERT(sdb::DetectBinLayout(path) == layout);
+    RC_ASSERT(sdb::OpenBinFile(*reopen.context, path));
+    const Database back = as_shown(reopen.context->store.snapshot());
+    RC_ASSERT(back == (layout == sdb::SdbLayout::Old ? through_old_layout(shown, ctx.lnb_limit())
+                                                     : through_new_layout(shown)));
+  }
+}
 
 enum class Op {
   AddLnb,
@@ -51,7 +155,7 @@ bool apply(EditingSession& e, const Step& step) {
       if (lnbs < e.session.context->lnb_limit()) ok = AddLnb(ed, LnbRecord{});
       return ok;
     case Op::DeleteLnb:
-      if (lnbs) ok = ok && DeleteLnb(ed, step.a % lnbs);
+      if (lnbs) ok = ok && delete_lnb_keeps_the_links(e, step.a % lnbs);
       return ok;
     case Op::AddSatellite:
       return AddSatellite(ed);
@@ -157,11 +261,13 @@ RC_GTEST_PROP(EditingSequences, EveryStepKeepsTheInvariants, ()) {
   const int services = *rc::gen::inRange(0, 3);
   EditingSession e(make_database(3, satellites, carriers, services));
   const auto steps = *rc::gen::container<std::vector<Step>>(step_gen());
+  TestSession reopen;
   for (const Step& step : steps) {
     RC_LOG() << "operation " << static_cast<int>(step.op) << '\n';
     RC_ASSERT(apply(e, step));
     std::vector<std::string> problems = e.problems();
     RC_ASSERT(problems.empty());
+    check_save_and_open(e, reopen);
   }
 }
 

@@ -50,6 +50,38 @@ TEST(DeleteOperations, DeletingFirstLnbMakesLaterSatellitesNameTheirLnbAgain) {
   EXPECT_EQ(db.satellites[1].lnb_index, 1);
 }
 
+TEST(DeleteOperations, DeletingAnLnbTakesItsSatellitesCarriersAndServicesAlong) {
+  // Six satellites over three LNBs: satellites 1 and 4 hang on LNB 1 (0-based).
+  Database start = make_database(3, 6, 2, 3);
+  EditingSession e(start);
+  EXPECT_EQ(CountLnbContents(e.store(), 1), (LnbContents{2, 4, 12}));
+  EXPECT_EQ(CountLnbContents(e.store(), 2), (LnbContents{2, 4, 12}));
+  ASSERT_TRUE(DeleteLnb(e.editor, 1));
+  Database db = e.db();
+  EXPECT_THAT(satellite_names(db), ElementsAre("Sat 0", "Sat 2", "Sat 3", "Sat 5"));
+  ASSERT_EQ(db.lnbs.size(), 2u);
+  // Every satellite still names the LNB record it named before.
+  const std::vector<int> old_index{0, 2, 3, 5};
+  for (std::size_t s = 0; s < db.satellites.size(); ++s) {
+    ASSERT_LT(db.satellites[s].lnb_index, db.lnbs.size());
+    EXPECT_EQ(db.lnbs[db.satellites[s].lnb_index],
+              start.lnbs[start.satellites[old_index[s]].lnb_index]);
+  }
+  EXPECT_EQ(db.carriers.size(), 8u);
+  EXPECT_EQ(db.services.size(), 24u);
+  EXPECT_THAT(check_database(db, 8), IsEmpty());
+  EXPECT_THAT(e.problems(), IsEmpty());
+}
+
+TEST(DeleteOperations, AnLnbWithoutSatellitesGoesAlone) {
+  Database start = make_database(3, 2, 1, 1);  // satellites on LNBs 0 and 1
+  EditingSession e(start);
+  EXPECT_EQ(CountLnbContents(e.store(), 2), (LnbContents{}));
+  ASSERT_TRUE(DeleteLnb(e.editor, 2));
+  EXPECT_EQ(e.db().satellites, start.satellites);
+  EXPECT_FALSE(DeleteLnb(e.editor, 2));  // past the last LNB
+}
+
 TEST(DeleteOperations, DeletingServiceZeroDecreasesEveryOtherChannelEntry) {
   EditingSession e(make_database(1, 1, 2, 2));
   // The channel order is reversed: service 0 stands last.

@@ -74,7 +74,8 @@ TEST(ImportFiles, EntriesRoundTripThroughTheWorkingFilesInTheirLayouts) {
   Bytes flags = *read_file(session.file(kSatelliteFlagFile));
   EXPECT_EQ(flags, (Bytes{2, 1, 0, 0, 0, 0}));
   Bytes lnb = *read_file(session.file(kImportLnbFile));
-  EXPECT_EQ(lnb, (Bytes{1, 0, 0x68, 0x29, 0x16, 0x26, 3, 0}));
+  // Power, high, low, present mark, LNB type (bit 7: copied), then the switch settings.
+  EXPECT_EQ(lnb, (Bytes{1, 0, 0x68, 0x29, 0x16, 0x26, 1, 3, 0, 4, 16, 2, 0, 2, 0, 0}));
 
   // Counts that do not add up to the entries are refused.
   ASSERT_TRUE(write_file(session.file(kServiceCountFile), Bytes{'3', 0, 0, 0}));
@@ -160,15 +161,18 @@ TEST(ImportFilter, WizardStepsUseOwnSlotBeforeTheAllRow) {
 TEST(ImportLnbs, ListPreparationAndTheWizardDialogs) {
   ImportFiles f;
   PrepareImportLnbs(f, {}, 1);
-  EXPECT_EQ(f.lnbs, (std::vector<ImportLnbEntry>{{1, 10600, 9750, 3}}));
+  EXPECT_EQ(f.lnbs, (std::vector<ImportLnbEntry>{{1, 10600, 9750, 1, 3}}));
   PrepareImportLnbs(f, {}, 2);
-  EXPECT_EQ(f.lnbs, (std::vector<ImportLnbEntry>{{1, 10600, 9750, 0}}));
+  EXPECT_EQ(f.lnbs, (std::vector<ImportLnbEntry>{{1, 10600, 9750, 1, 0}}));
   LnbRecord open;
   open.low_frequency = 5150;
   open.high_frequency = 5750;
   open.lnb_type = 1;
+  open.power = true;
+  open.switches = SwitchSettings{1, 2, 3, 0, 1, 0, 255, 255};
   PrepareImportLnbs(f, {open, open}, 1);
-  EXPECT_EQ(f.lnbs, (std::vector<ImportLnbEntry>{{1, 5750, 5150, 1}, {1, 5750, 5150, 1}}));
+  EXPECT_EQ(f.lnbs, (std::vector<ImportLnbEntry>{{1, 5750, 5150, 1, 1, true, open.switches},
+                                                 {1, 5750, 5150, 1, 1, true, open.switches}}));
 
   RecordingMessageSink sink;
   Messenger messages(sink);
@@ -184,7 +188,7 @@ TEST(ImportLnbs, ListPreparationAndTheWizardDialogs) {
   EXPECT_FALSE(AddImportLnb(w, 3000, 10600, 1, messages));
   EXPECT_FALSE(AddImportLnb(w, 9750, 16000, 1, messages));
   EXPECT_TRUE(AddImportLnb(w, 9750, 16000, 2, messages));
-  EXPECT_EQ(w.lnbs.back(), (ImportLnbEntry{0, 16000, 9750, 1}));
+  EXPECT_EQ(w.lnbs.back(), (ImportLnbEntry{0, 16000, 9750, 1, 1}));
   EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Value should be less than 256", "Please Select the Item to Delete",
                                                      "Value should be in the range of ( 3500 - 12750 ).",
                                                      "Value should be in the range of ( 3500 - 12750 )."}));
@@ -224,6 +228,41 @@ TEST(ImportBin, NonFilterImportGivesOneLnbAndTheListsChannelOrder) {
   EXPECT_EQ(s.preference, 0);
   EXPECT_EQ(s.name_unchanged + s.pids_unchanged, 2);
   EXPECT_EQ(db->carriers[0].skew_code, 90);
+}
+
+TEST(ImportBin, EveryOpenLnbSurvivesWithItsTypePowerAndSwitchSettings) {
+  // Type 0 ("C Band", "Universal 1" for product type 2) is a type like the others.
+  std::vector<LnbRecord> open;
+  for (std::uint8_t type : std::vector<std::uint8_t>{0, 1, 2, 3, 0}) {
+    LnbRecord r;
+    r.low_frequency = static_cast<std::uint16_t>(5150 + type);
+    r.high_frequency = 5750;
+    r.lnb_type = type;
+    r.power = type % 2 == 0;
+    r.present = true;
+    const std::uint8_t t = type;
+    r.switches = SwitchSettings{
+        t, t, static_cast<std::uint8_t>(15 - t), 1, 2, static_cast<std::uint8_t>(t % 3), 255, 255};
+    open.push_back(r);
+  }
+  TestSession session;
+  ImportFiles files = parse_sdx({SdxRecord{}});
+  PrepareImportLnbs(files, open, 1);
+  // Through the working file, as the wizard and the tool pass it on.
+  ASSERT_TRUE(write_import_files(session.folder(), files));
+  std::optional<ImportFiles> back = read_import_files(session.folder());
+  ASSERT_TRUE(back);
+  std::optional<Database> db = build_import_database(*back, nullptr);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->lnbs, open);
+
+  // Deleting one in the wizard still removes exactly that one.
+  RecordingMessageSink sink;
+  Messenger messages(sink);
+  ASSERT_TRUE(DeleteImportLnb(*back, 0, messages));
+  db = build_import_database(*back, nullptr);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->lnbs, std::vector<LnbRecord>(open.begin() + 1, open.end()));
 }
 
 TEST(ImportBin, SelectionDecidesWhatIsWrittenAndCountsStayConsistent) {

@@ -209,7 +209,14 @@ TEST(SaveBin, SortedOrderIsWrittenAsGiven) {
   ASSERT_TRUE(sdb::SaveSortedBin(*t.context, path, sdb::SortedOrder{{1, 0}, {}, {0, 1}}));
   ASSERT_TRUE(sdb::OpenBinFile(*t.context, path));
   EXPECT_EQ(t.context->store.get<SatelliteRecord>(0).name.text(), "Sat 1");
-  EXPECT_EQ(t.context->store.osl(), (std::vector<std::uint16_t>{0, 1}));
+  // The old layout lists carriers by satellite and takes their services along; the
+  // channel order names the same services.
+  Database back = t.context->store.snapshot();
+  ASSERT_EQ(back.osl.size(), 2u);
+  EXPECT_EQ(back.services[back.osl[0]].name.text(), "Channel 0");
+  EXPECT_EQ(back.services[back.osl[1]].name.text(), "Channel 1");
+  EXPECT_EQ(back.carriers[0].name.text(), "TP 1/0");
+  EXPECT_EQ(back.services[0].name.text(), "Channel 1");
 }
 
 }  // namespace

@@ -73,9 +73,20 @@ TEST(LayoutConversion, OldCarriersAreListedBySatellite) {
   std::size_t carriers = 16 + 16 + 12 + 16 + 2 * 28 + 16;
   EXPECT_EQ(text_of_field(ByteSpan(old_layout).subspan(carriers + 12, 20)), "TP 0/0");
   EXPECT_EQ(text_of_field(ByteSpan(old_layout).subspan(carriers + 2 * 36 + 12, 20)), "TP 1/0");
-  // Services keep their place but name their carrier's new position.
+  // Each carrier takes its run of services along and states where it starts now.
+  EXPECT_EQ(load_u32_le(old_layout, carriers + 4), 0x00010000u);           // first 0, count 1
+  EXPECT_EQ(load_u32_le(old_layout, carriers + 2 * 36 + 4), 0x00010002u);  // first 2, count 1
   std::size_t services = carriers + 4 * 36 + 16;
-  EXPECT_EQ(get_bits(load_u32_le(old_layout, services), 0, 15), 2u);
+  EXPECT_EQ(text_of_field(ByteSpan(old_layout).subspan(services + 8, 20)), "Channel 0");
+  EXPECT_EQ(get_bits(load_u32_le(old_layout, services), 0, 15), 0u);
+  EXPECT_EQ(text_of_field(ByteSpan(old_layout).subspan(services + 2 * 32 + 8, 20)), "Channel 2");
+  EXPECT_EQ(get_bits(load_u32_le(old_layout, services + 2 * 32), 0, 15), 2u);
+  // The channel order names the same services in their new places: it was
+  // Channel 1, 0, 3, 2 and still is.
+  std::size_t osl = services + 4 * 32 + 16;
+  std::vector<std::uint16_t> order;
+  for (std::size_t i = 0; i < 4; ++i) order.push_back(load_u16_le(old_layout, osl + 2 * i));
+  EXPECT_EQ(order, (std::vector<std::uint16_t>{1, 0, 3, 2}));
 }
 
 TEST(LayoutConversion, LnbIndexBeyondTheLimitBecomesZero) {
