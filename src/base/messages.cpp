@@ -7,7 +7,16 @@ namespace ostra {
 void MessageSink::trace(const std::string& line) { std::fprintf(stdout, "%s\n", line.c_str()); }
 
 static MessageAnswer positive_answer(MessageButtons buttons) {
-  return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+  switch (buttons) {
+    case MessageButtons::YesNo:
+      return MessageAnswer::Yes;
+    case MessageButtons::SaveDiscardCancel:
+      return MessageAnswer::Save;
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel:
+      break;
+  }
+  return MessageAnswer::Ok;
 }
 
 void Messenger::information_titled(const std::string& caption, const std::string& text) {
@@ -17,6 +26,16 @@ void Messenger::information_titled(const std::string& caption, const std::string
 bool Messenger::ask(const std::string& text, MessageButtons buttons, MessageIcon icon) {
   MessageAnswer answer = show(text, icon, buttons);
   return answer == MessageAnswer::Yes || answer == MessageAnswer::Ok;
+}
+
+bool Messenger::ask_default_no(const std::string& text) {
+  Message message{caption_, text, MessageIcon::Question, MessageButtons::YesNo};
+  message.default_negative = true;
+  return sink_->show(message) == MessageAnswer::Yes;
+}
+
+MessageAnswer Messenger::ask_save_discard_cancel(const std::string& text) {
+  return show(text, MessageIcon::Warning, MessageButtons::SaveDiscardCancel);
 }
 
 MessageAnswer Messenger::show(const std::string& text, MessageIcon icon, MessageButtons buttons) {

@@ -10,14 +10,16 @@
 namespace ostra {
 
 enum class MessageIcon { Error, Warning, Information, Question };
-enum class MessageButtons { Ok, YesNo, OkCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageButtons { Ok, YesNo, OkCancel, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct Message {
   std::string caption;
   std::string text;
   MessageIcon icon = MessageIcon::Information;
   MessageButtons buttons = MessageButtons::Ok;
+  // Questions that would destroy data offer the negative answer as the default button.
+  bool default_negative = false;
 };
 
 // What actually shows a message (a message box, stderr, a test recorder).
@@ -48,6 +50,10 @@ class Messenger {
   // Yes/No or OK/Cancel question; true for Yes or OK.
   bool ask(const std::string& text, MessageButtons buttons = MessageButtons::YesNo,
            MessageIcon icon = MessageIcon::Question);
+  // A Yes/No question whose default button is No; true for Yes.
+  bool ask_default_no(const std::string& text);
+  // "Save", "Discard" or "Cancel".
+  MessageAnswer ask_save_discard_cancel(const std::string& text);
   MessageAnswer show(const std::string& text, MessageIcon icon, MessageButtons buttons);
   void trace(const std::string& line) { sink_->trace(line); }
 

@@ -232,8 +232,11 @@ class EditorWindowTest : public QObject {
   }
 };
 
-std::unique_ptr<QObject> make_editor_window_test() { return std::make_unique<EditorWindowTest>(); }
+
 
 }  // namespace ostra::ui::test
+
+using ostra::ui::test::EditorWindowTest;
+OSTRA_UI_TEST_CLASS(EditorWindowTest)
 
 #include "editor_window_test.moc"

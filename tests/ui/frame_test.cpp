@@ -34,9 +34,10 @@ class FrameTest : public QObject {
     QCOMPARE(tree->rowCount(tree->index_of(NodeKind::LnbCategory)), 4);
     QCOMPARE(ed->summary_text(0), QString(" Total Satellites  \t3"));
     QCOMPARE(ed->summary_text(2), QString(" Total Services  \t72"));
-    // An editor greys New and Open; the title carries the file.
-    QVERIFY(!run->frame->action(cmd::New)->isEnabled());
-    QVERIFY(!run->frame->action(cmd::Open)->isEnabled());
+    // New and Open stay usable (they give up the open database first); the title
+    // carries the file.
+    QVERIFY(run->frame->action(cmd::New)->isEnabled());
+    QVERIFY(run->frame->action(cmd::Open)->isEnabled());
     QVERIFY(run->frame->action(cmd::Save)->isEnabled());
     QVERIFY(ed->windowTitle().startsWith(" [ ") && ed->windowTitle().endsWith("small.bin ] "));
   }
@@ -147,8 +148,11 @@ class FrameTest : public QObject {
   }
 };
 
-std::unique_ptr<QObject> make_frame_test() { return std::make_unique<FrameTest>(); }
+
 
 }  // namespace ostra::ui::test
+
+using ostra::ui::test::FrameTest;
+OSTRA_UI_TEST_CLASS(FrameTest)
 
 #include "frame_test.moc"

@@ -191,8 +191,11 @@ class RecordDialogTest : public QObject {
   }
 };
 
-std::unique_ptr<QObject> make_record_dialog_test() { return std::make_unique<RecordDialogTest>(); }
+
 
 }  // namespace ostra::ui::test
+
+using ostra::ui::test::RecordDialogTest;
+OSTRA_UI_TEST_CLASS(RecordDialogTest)
 
 #include "record_dialog_test.moc"

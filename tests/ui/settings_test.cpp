@@ -35,7 +35,8 @@ class SettingsTest : public QObject {
       auto run = m.start();
       for (const QString& f : files) {
         QVERIFY(run->frame->open_file(f.toStdString()));
-        QVERIFY(run->frame->close_editor());  // asks; the recorded answer is OK
+        run->sink.script_answer(MessageAnswer::Ok);
+        QVERIFY(run->frame->close_editor());
       }
       QVERIFY(run->frame->open_file(files[2].toStdString()));  // again: to the top, once
       run->frame->editor()->close_without_asking();
@@ -204,8 +205,11 @@ class SettingsTest : public QObject {
   }
 };
 
-std::unique_ptr<QObject> make_settings_test() { return std::make_unique<SettingsTest>(); }
+
 
 }  // namespace ostra::ui::test
+
+using ostra::ui::test::SettingsTest;
+OSTRA_UI_TEST_CLASS(SettingsTest)
 
 #include "settings_test.moc"

@@ -215,6 +215,16 @@ void EditorWindow::do_insert() {
   if (InsertService(editor_, n.index, list_model_->record_of_row(row))) refresh_after_edit(std::nullopt, row);
 }
 
+bool EditorWindow::confirm_lnb_delete(std::uint32_t lnb) {
+  // Satellites go with their LNB (each with its carriers and services), so say what
+  // would be lost before anything is deleted.
+  LnbContents contents = CountLnbContents(session_.context().store, lnb);
+  if (contents.satellites == 0) return true;
+  return session_.messages().ask_default_no(
+      format_text("LNB %u has %u satellite(s), %u carrier(s) and %u service(s). Delete them all?", lnb + 1,
+                  contents.satellites, contents.carriers, contents.services));
+}
+
 void EditorWindow::do_delete() {
   TreeNode n = selected_node();
   WorkingStore& store = session_.context().store;
@@ -226,6 +236,7 @@ void EditorWindow::do_delete() {
           session_.messages().warning("LNB Deletion not allowed.\nMinimum one LNB Information is must");
           return;
         }
+        if (!confirm_lnb_delete(n.index)) return;
         ok = DeleteLnb(editor_, n.index);
         break;
       case NodeKind::Satellite: ok = DeleteSatellite(editor_, n.index); break;

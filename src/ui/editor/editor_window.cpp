@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeView>
@@ -24,6 +25,11 @@
 
 namespace ostra::ui {
 
+namespace {
+// Rows measured when the list's columns are fitted to their texts.
+constexpr int kColumnFitRows = 500;
+}  // namespace
+
 EditorWindow::EditorWindow(AppSession& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.context()) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -34,7 +40,14 @@ EditorWindow::EditorWindow(AppSession& session, QWidget* parent)
 }
 
 void EditorWindow::set_title(const QString& file_name) {
-  setWindowTitle(file_name.isEmpty() ? QString(" [ New ] ") : QString(" [ %1 ] ").arg(file_name));
+  title_ = file_name.isEmpty() ? QString(" [ New ] ") : QString(" [ %1 ] ").arg(file_name);
+  setWindowTitle(shown_modified_ ? "*" + title_ : title_);
+}
+
+void EditorWindow::show_modified(bool modified) {
+  if (modified == shown_modified_) return;
+  shown_modified_ = modified;
+  setWindowTitle(shown_modified_ ? "*" + title_ : title_);
 }
 
 void EditorWindow::build_controls() {
@@ -63,7 +76,7 @@ void EditorWindow::build_controls() {
   list_->verticalHeader()->hide();
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
   list_->horizontalHeader()->setDefaultSectionSize(80);
-  list_->horizontalHeader()->setStretchLastSection(true);
+  list_->horizontalHeader()->setStretchLastSection(false);
   list_->setShowGrid(false);
   list_->setWordWrap(false);
   list_->setDragEnabled(true);
@@ -95,7 +108,9 @@ void EditorWindow::build_controls() {
   auto* strip_layout = new QHBoxLayout(strip);
   strip_layout->setContentsMargins(20, 6, 10, 6);
   carrier_button_ = new QRadioButton("&Carrier");
-  service_button_ = new QRadioButton("Ser&vice");
+  // Alt+V belongs to the View menu, whose "Ser&vice view" entry does what this button does.
+  service_button_ = new QRadioButton("Service");
+  service_button_->setToolTip("Service view (Alt+V, V)");
   tv_ = new QRadioButton("&TV");
   radio_ = new QRadioButton("&Radio");
   tv_radio_ = new QRadioButton("TV / R&adio");
@@ -149,7 +164,7 @@ void EditorWindow::build_controls() {
   list_split->setStretchFactor(1, 0);
   list_split->setCollapsible(1, false);
   fit_info_panel();
-  list_split->setSizes({500, info_group_->maximumHeight()});
+  list_split->setSizes({500, info_group_->height()});
   right_layout->addWidget(list_split, 1);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
@@ -170,26 +185,30 @@ void EditorWindow::build_controls() {
   connect(list_, &QTableView::customContextMenuRequested, this, &EditorWindow::popup_list);
   connect(list_model_, &RecordListModel::rowsDropped, this, &EditorWindow::drop_services, Qt::QueuedConnection);
   connect(tree_model_, &TreeModel::nodeDropped, this, &EditorWindow::drop_tree_node, Qt::QueuedConnection);
+  // Columns as wide as their titles and texts (the header measures a bounded number of
+  // rows, so a list of 65535 services stays quick); the user may still drag them.
+  list_->horizontalHeader()->setResizeContentsPrecision(kColumnFitRows);
   connect(list_model_, &QAbstractItemModel::modelReset, this, [this] {
-    list_->horizontalHeader()->resizeSections(QHeaderView::Interactive);
-    QStringList titles = list_model_->column_titles();
-    for (int c = 0; c < titles.size(); ++c) {
-      const QString& t = titles[c];
-      bool wide = t == "LNB Power Control" || t == "LNB Index" || t == "Frequency" || t == "Service Name";
-      int title_width = list_->fontMetrics().horizontalAdvance(t) + 16;
-      list_->setColumnWidth(c, std::max(wide ? 120 : 80, title_width));
-    }
+    list_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
   });
   update_filter_buttons();
 }
 
 // One header and one row; measured again once the style has polished the widgets.
+// The header is measured as it measures its sections (it has none until a record is
+// shown), and the group takes exactly the room of its title, header and row.
 void EditorWindow::fit_info_panel() {
   info_group_->ensurePolished();
   info_->ensurePolished();
-  info_->setFixedHeight(info_->horizontalHeader()->sizeHint().height() + info_->verticalHeader()->defaultSectionSize() +
-                        2 * info_->frameWidth() + 4);
-  info_group_->setMaximumHeight(info_group_->layout()->sizeHint().height() + info_group_->fontMetrics().height());
+  QHeaderView* header = info_->horizontalHeader();
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  option.text = "Info";
+  const int header_height =
+      std::max(header->sizeHint().height(),
+               header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).height());
+  info_->setFixedHeight(header_height + info_->verticalHeader()->defaultSectionSize() + 2 * info_->frameWidth() + 2);
+  info_group_->setFixedHeight(info_group_->sizeHint().height());
 }
 
 void EditorWindow::showEvent(QShowEvent* event) {
@@ -275,7 +294,10 @@ void EditorWindow::show_node_list(const TreeNode& n) {
         list_model_->show_satellite_carriers(n.index);
       break;
     case NodeKind::Carrier: list_model_->show_services(ServiceListKind::Carrier, n.index, editor_.filter); break;
-    case NodeKind::Lnb: break;  // the list keeps what it shows
+    case NodeKind::Lnb:  // all LNBs, this one selected: the list follows the tree
+      list_model_->show_lnbs();
+      list_->setCurrentIndex(list_model_->index(static_cast<int>(n.index), 0));
+      break;
     default: list_model_->show_empty(); break;
   }
 }
@@ -287,6 +309,7 @@ void EditorWindow::set_info(const QString& title, const QStringList& headers, co
   info_->setRowCount(values.isEmpty() ? 0 : 1);
   info_->setHorizontalHeaderLabels(headers);
   for (int c = 0; c < values.size(); ++c) info_->setItem(0, c, new QTableWidgetItem(values[c]));
+  info_->resizeColumnsToContents();
 }
 
 void EditorWindow::show_info_for_node(const TreeNode& n) {
@@ -321,7 +344,7 @@ void EditorWindow::show_info_for_node(const TreeNode& n) {
         headers << switch_headers;
         values << switch_values(s.switches);
       }
-      set_info(QString("Info - %1").arg(QString::fromStdString(s.name.text())), headers, values);
+      set_info(QString("Info - %1").arg(name_text(s.name)), headers, values);
       break;
     }
     case NodeKind::Carrier: {
@@ -332,7 +355,7 @@ void EditorWindow::show_info_for_node(const TreeNode& n) {
         headers << switch_headers;
         values << switch_values(c.switches);
       }
-      set_info(QString("Info - %1").arg(QString::fromStdString(c.name.text())), headers, values);
+      set_info(QString("Info - %1").arg(name_text(c.name)), headers, values);
       break;
     }
     default: set_info(" Information ", {}, {}); break;
@@ -341,8 +364,16 @@ void EditorWindow::show_info_for_node(const TreeNode& n) {
 
 void EditorWindow::show_service_info(int row) {
   if (list_model_->mode() != ListMode::Services || row < 0) return;
+  // The columns go with the title: the focused service's own fields.
+  const QStringList titles = list_model_->column_titles();
+  QStringList headers, values;
+  for (int c = 1; c < titles.size(); ++c) {
+    if (c == 2) continue;  // the name stands in the title
+    headers << titles[c];
+    values << list_model_->cell_text(row, c);
+  }
   ServiceRecord s = session_.context().store.get<ServiceRecord>(list_model_->record_of_row(row));
-  info_group_->setTitle(QString("Info - %1").arg(QString::fromStdString(s.name.text())));
+  set_info(QString("Info - %1").arg(name_text(s.name)), headers, values);
 }
 
 void EditorWindow::on_list_row_changed() {
@@ -427,9 +458,13 @@ void EditorWindow::close_without_asking() {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
-  if (!force_close_ && !session_.messages().ask("Do you want to close application ?", MessageButtons::OkCancel)) {
-    event->ignore();
-    return;
+  if (!force_close_) {
+    bool agreed = close_guard ? close_guard()
+                              : session_.messages().ask("Do you want to close application ?", MessageButtons::OkCancel);
+    if (!agreed) {
+      event->ignore();
+      return;
+    }
   }
   session_.context().store.reset();
   std::error_code ignored;

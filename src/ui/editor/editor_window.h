@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "database/record_operations.h"
@@ -45,6 +46,11 @@ class EditorWindow : public QWidget {
   // The colours changed.
   void repaint_lists();
   void set_title(const QString& file_name);
+  // A leading "*" in the title while the database has unsaved changes.
+  void show_modified(bool modified);
+  // Asked before the window closes on the user's request; without it the window asks
+  // the program's own close question.
+  std::function<bool()> close_guard;
 
   // For the frame's SDB information and the tests.
   QTreeView* tree() const { return tree_; }
@@ -106,6 +112,8 @@ class EditorWindow : public QWidget {
   void do_add();
   void do_insert();
   void do_delete();
+  // Asks before an LNB with satellites goes; true when it may be deleted.
+  bool confirm_lnb_delete(std::uint32_t lnb);
   void do_move();
   void do_move_step(bool up);
   void do_swap();
@@ -140,6 +148,8 @@ class EditorWindow : public QWidget {
   Pane pane_ = Pane::Tree;
   SatelliteView satellite_view_ = SatelliteView::Carriers;
   bool force_close_ = false;
+  QString title_;
+  bool shown_modified_ = false;
   bool restoring_ = false;
 };
 

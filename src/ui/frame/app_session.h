@@ -18,6 +18,7 @@
 #include "config/settings_store.h"
 #include "database/context.h"
 #include "database/field_checks.h"
+#include "ui/frame/change_mark.h"
 #include "ui/frame/list_colours.h"
 #include "ui/frame/recent_files.h"
 
@@ -55,6 +56,13 @@ class AppSession {
   std::string configuration_path;  // "*.ECF", kept for the image tools
   std::string parser_path;         // kept only
   std::filesystem::path current_file;  // the open database's file; empty for a new one
+  // The open database as last opened or saved: the title's "*" and the unsaved-changes
+  // question follow it.
+  ChangeMark change_mark;
+  bool database_modified() { return context_ && change_mark.modified(context_->store); }
+  void mark_database_clean() {
+    if (context_) change_mark.set_clean(context_->store);
+  }
   bool undo_sorting_available = false;
   // Shows a written text report in the desktop's text editor; false when none starts.
   std::function<bool(const std::filesystem::path&)> open_text_file;

@@ -24,6 +24,7 @@
 #include "ui/frame/colour_dialog.h"
 #include "ui/frame/commands.h"
 #include "ui/frame/help_window.h"
+#include "ui/frame/window_geometry.h"
 #include "ui/frame/icons.h"
 #include "ui/sdb/sdb_version_dialog.h"
 
@@ -69,7 +70,7 @@ const ActionSpec kActions[] = {
     {cmd::Sort, "&Sort Infomation\tCtrl+R", "Ctrl+R", "Sort"},
     {cmd::UndoSorting, "&Undo Sorting\tCtrl+Z", "Ctrl+Z", "Undo Sorting"},
     {cmd::About, "&About Ostra Editor", "", "About"},
-    {cmd::Contents, "&Contents", "", "Help"},
+    {cmd::Contents, "&Contents\tF1", "F1", "Help"},
     // Editor commands: their keys belong to the editor's panes.
     {cmd::Edit, "&Edit\tENTER", "", "Edit"},
     {cmd::Add, "&Add\tF2", "", "Add"},
@@ -83,6 +84,8 @@ const ActionSpec kActions[] = {
     {cmd::ExpandCollapse, "Expand/&Collapse (+/-)", "", "Expand/Collapse"},
     {cmd::DetailedInformation, "Detailed Information\tCtrl+I", "Ctrl+I", "Detailed Information"},
     {cmd::ChangeCarrier, "Change Ca&rrier", "", "Change Carrier"},
+    {cmd::CarrierView, "Ca&rrier view", "", "Carrier view"},
+    {cmd::ServiceView, "Ser&vice view", "", "Service view"},
     {cmd::Decimal, "&Decimal", "", "Decimal"},
     {cmd::Hex, "&Hex", "", "Hex"},
 };
@@ -137,7 +140,7 @@ MainFrame::MainFrame(AppSession& session) : session_(session), chooser_(FileChoo
   build_tool_bar();
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { update_states(); });
   setWindowTitle(QString::fromStdString(session_.frame_title()));
-  resize(1000, 700);
+  restore_window_geometry(*this, session_.store());
   update_states();
 }
 
@@ -199,7 +202,11 @@ void MainFrame::build_menus() {
   for (int id : {cmd::Move, cmd::MoveUp, cmd::MoveDown, cmd::Swap}) edit_menu_->addAction(actions_[id]);
   edit_menu_->addSeparator();
   for (int id : {cmd::FactoryDefault, cmd::DetailedInformation, cmd::ChangeCarrier}) edit_menu_->addAction(actions_[id]);
-  view_menu_ = bar->addMenu("Vie&w");
+  // Alt+V opens this menu; the editor's Carrier and Service views are its entries too
+  // (Alt+V, V picks the service view).
+  view_menu_ = bar->addMenu("&View");
+  for (int id : {cmd::CarrierView, cmd::ServiceView}) view_menu_->addAction(actions_[id]);
+  view_menu_->addSeparator();
   for (int id : {cmd::Decimal, cmd::Hex}) view_menu_->addAction(actions_[id]);
   view_menu_->addSeparator();
   view_menu_->addAction(actions_[cmd::ExpandCollapse]);
@@ -293,14 +300,13 @@ bool MainFrame::command_enabled(int id) const {
   if (later_command(id)) return false;
   if (editor_command(id)) return ed && ed->command_enabled(id);
   switch (id) {
-    case cmd::New: case cmd::Open: return !ed;
+    case cmd::New: case cmd::Open: return true;
     case cmd::Save: case cmd::SaveAs: case cmd::Close: case cmd::TextExport: case cmd::SdbInformation:
     case cmd::Sort: case cmd::Decimal: case cmd::Hex:
       return ed != nullptr;
     case cmd::UndoSorting: return ed && session_.undo_sorting_available;
     
   }
-  if (id >= cmd::Recent1 && id <= cmd::Recent4) return !ed;
   return true;
 }
 
@@ -309,10 +315,30 @@ void MainFrame::update_states() {
   bool has_editor = editor() != nullptr;
   edit_menu_->menuAction()->setVisible(has_editor);
   view_menu_->menuAction()->setVisible(has_editor);
-  for (QAction* a : recent_actions_) a->setEnabled(!has_editor || a->isSeparator());
   actions_[cmd::Hex]->setChecked(session_.number_view == NumberView::Hexadecimal);
   actions_[cmd::Decimal]->setChecked(session_.number_view == NumberView::Decimal);
   setWindowTitle(QString::fromStdString(session_.frame_title()));
+  if (EditorWindow* ed = editor()) ed->show_modified(session_.database_modified());
+}
+
+bool MainFrame::may_give_up_database(bool ask_when_unchanged) {
+  if (!editor()) return true;
+  if (session_.database_modified()) {
+    switch (session_.messages().ask_save_discard_cancel("The database has unsaved changes.")) {
+      case MessageAnswer::Save: return save(false);
+      case MessageAnswer::Discard: return true;
+      default: return false;
+    }
+  }
+  return !ask_when_unchanged || session_.messages().ask("Do you want to close application ?", MessageButtons::OkCancel);
+}
+
+bool MainFrame::replace_editor() {
+  if (!editor()) return true;
+  if (!may_give_up_database(false)) return false;
+  editor()->close_without_asking();
+  session_.current_file.clear();
+  return true;
 }
 
 void MainFrame::command(int id) {
@@ -324,8 +350,11 @@ void MainFrame::command(int id) {
     return;
   }
   switch (id) {
-    case cmd::New: new_editor(); break;
+    case cmd::New:
+      if (replace_editor()) new_editor();
+      break;
     case cmd::Open: {
+      if (!replace_editor()) break;
       QString path = chooser_.open(this, "Open", "StaticDatabase BIN Files ( *.BIN *.bin )", "bin");
       if (!path.isEmpty()) open_file(path.toStdString());
       break;
@@ -369,6 +398,7 @@ EditorWindow* MainFrame::new_editor(const QString& title_name) {
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowIcon(icon(IconId::App));
   editor_ = window;
+  window->close_guard = [this] { return may_give_up_database(true); };
   connect(window, &EditorWindow::stateChanged, this, &MainFrame::update_states);
   connect(window, &EditorWindow::closed, this, [this] {
     editor_ = nullptr;
@@ -376,6 +406,7 @@ EditorWindow* MainFrame::new_editor(const QString& title_name) {
   });
   sub->showMaximized();
   window->tree()->setFocus();
+  session_.mark_database_clean();
   update_states();
   return window;
 }
@@ -389,6 +420,7 @@ bool MainFrame::open_file(const std::filesystem::path& path, bool add_to_recent)
     return false;
   }
   session_.current_file = path;
+  session_.mark_database_clean();
   if (add_to_recent) {
     session_.recent.add(path.string());
     rebuild_recent_menu();
@@ -410,29 +442,31 @@ bool MainFrame::close_editor() {
 
 void MainFrame::closeEvent(QCloseEvent* event) {
   if (editor()) {
-    if (!session_.messages().ask("Do you want to close application ?", MessageButtons::OkCancel)) {
+    if (!may_give_up_database(true)) {
       event->ignore();
       return;
     }
     editor()->close_without_asking();
   }
+  save_window_geometry(*this, session_.store());
   session_.exit_sequence();
   event->accept();
 }
 
-void MainFrame::save(bool save_as) {
+bool MainFrame::save(bool save_as) {
   DatabaseContext& context = session_.context();
+  if (!editor()) return false;
   if (context.store.lnb_count() == 0) {
     session_.messages().error("LNB Information should be entered");
-    return;
+    return false;
   }
   std::filesystem::path path = session_.current_file;
   if (save_as || path.empty()) {
     QString chosen = chooser_.save(this, save_as ? "Save As" : "Save", "StaticDatabase BIN Files ( *.BIN *.bin )", "bin");
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
   }
-  if (!save_as && !run_sdb_version_dialog(this, session_)) return;
+  if (!save_as && !run_sdb_version_dialog(this, session_)) return false;
   sdb::SaveOptions options;
   options.full_tables = !save_as;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -440,12 +474,15 @@ void MainFrame::save(bool save_as) {
   QApplication::restoreOverrideCursor();
   if (!ok) {
     session_.messages().error("Error No: -11 \n Save as BIN File");
-    return;
+    return false;
   }
   session_.current_file = path;
+  session_.mark_database_clean();
   editor()->set_title(QString::fromStdString(path.string()));
   session_.recent.add(path.string());
   rebuild_recent_menu();
+  update_states();
+  return true;
 }
 
 void MainFrame::sdb_information() {
@@ -505,20 +542,28 @@ void MainFrame::open_recent(int number) {
     session_.messages().warning("File Path (or) File does not exist");
     return;
   }
+  if (!replace_editor()) return;
   open_file(path);
 }
 
 void MainFrame::import_list(int id) {
   std::optional<ImportResult> result = run_list_import(this, session_, chooser_, id, editor() != nullptr);
   if (!result) return;
+  std::error_code ignored;
+  if (editor() && !may_give_up_database(false)) {
+    if (result->temporary) std::filesystem::remove(result->bin_file, ignored);
+    return;
+  }
   if (editor()) editor()->close_without_asking();
   bool opened = open_file(result->bin_file, !result->temporary);
-  std::error_code ignored;
   if (result->temporary) std::filesystem::remove(result->bin_file, ignored);
   if (opened && result->temporary) {
-    // The imported database takes the place of the file that was open.
+    // The imported database takes the place of the file that was open; that file still
+    // holds the old database until the user saves.
     session_.current_file = result->name;
+    session_.change_mark.set_modified();
     editor()->set_title(QString::fromStdString(result->name.string()));
+    update_states();
   }
 }
 

@@ -60,7 +60,15 @@ class MainFrame : public QMainWindow {
   void build_actions();
   void build_menus();
   void build_tool_bar();
-  void save(bool save_as);
+  // Saves the open database; false when it was not saved (cancelled or failed).
+  bool save(bool save_as);
+  // Before the open database is given up: unsaved changes get "Save / Discard / Cancel";
+  // an unchanged database gets the program's own close question when asked for. True
+  // when the database may go.
+  bool may_give_up_database(bool ask_when_unchanged);
+  // Closes the editor window for New, Open or a recent file, asking first when the
+  // database has unsaved changes; false when the user kept it.
+  bool replace_editor();
   void sdb_information();
   void sort();
   void undo_sorting();

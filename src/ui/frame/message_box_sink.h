@@ -9,6 +9,10 @@
 
 namespace ostra::ui {
 
+// The answer a pressed standard button of a QMessageBox gives; anything that is not a
+// positive or a Save/Discard button is Cancel.
+MessageAnswer answer_of_button(int button);
+
 class MessageBoxSink : public MessageSink {
  public:
   // The boxes are centred over the active window, else over parent.
