@@ -443,6 +443,13 @@ std::optional<ParsedImages> parse_adb_images(ByteSpan adb, ByteSpan e2p, int pro
       for (std::size_t i = 0; i < v; ++i) db.osl[i] = static_cast<std::uint16_t>(i);
     }
   }
+  // Links that point nowhere (a satellite's LNB, a carrier's satellite) cannot be
+  // opened or edited; say which instead of writing a database that would not open.
+  std::vector<std::string> problems = check_database(db, lnb_slots(product_type));
+  if (!problems.empty()) {
+    error = "The receiver's data does not add up:\n" + problems.front();
+    return std::nullopt;
+  }
   return out;
 }
 

@@ -137,6 +137,34 @@ TEST(AdbImage, ImagesReadBackAsTheDatabase) {
   }
 }
 
+TEST(AdbImage, LinksThatPointNowhereAreRefusedWithTheReason) {
+  Database db = test::make_database(8, 3, 2, 3);
+  Bytes adb(kAdbImageSize, 0xFF), e2p(kE2pImageSize, 0xFF);
+  std::uint32_t entries = link::write_adb_partitions(db, 1, adb);
+  link::write_e2p_image(db, 1, entries, default_user_settings(1), true, e2p);
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::uint8_t value;
+    const char* problem;
+  };
+  const Case cases[] = {
+      // Byte 0 of the second satellite entry: its LNB, one of 8.
+      {"satellite on LNB 32", link::kLsdOffset + 12 * 8 + 32, 0x20, "LNB"},
+      // Bits 23-30 of the first carrier entry's third word: its satellite, one of 3.
+      {"carrier on satellite 100", link::kCsdSize - 36 + 11, 0x80 | (100 >> 1), "satellite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = adb;
+    damaged[c.offset] = c.value;
+    std::string error;
+    EXPECT_FALSE(link::parse_adb_images(damaged, e2p, 1, error));
+    EXPECT_EQ(error.rfind("The receiver's data does not add up:\n", 0), 0u) << error;
+    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+  }
+}
+
 TEST(AdbImage, CreateWritesFourFilesAndUpdatesImagesInPlace) {
   test::TestSession s(1);
   ASSERT_TRUE(s.context->store.load(test::make_database(2, 2, 2, 2)));
