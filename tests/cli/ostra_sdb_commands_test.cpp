@@ -93,6 +93,22 @@ TEST_F(OstraSdbCommands, DumpJsonCarriesEveryRecord) {
   EXPECT_NE(run.out.find("\"user_initial\": \"ABC\""), std::string::npos);
 }
 
+TEST_F(OstraSdbCommands, DumpsGiveLatinOneNamesAsTextAndEscapeControlBytes) {
+  Database db = test::make_database(1, 1, 1, 2);
+  db.satellites[0].name.assign("K\xF6ln");
+  db.services[0].name.assign("Caf\xE9 \xC5rhus");
+  db.services[1].name.assign("Bad\x01\x9F\"\\");
+  put("db.bin", test::new_layout_bytes(db));
+  CommandRun json = ostra("dump db.bin --json", dir());
+  ASSERT_EQ(json.status, 0) << json.out;
+  EXPECT_NE(json.out.find("\"name\": \"K\xC3\xB6ln\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"name\": \"Caf\xC3\xA9 \xC3\x85rhus\""), std::string::npos) << json.out;
+  CommandRun text = ostra("dump db.bin", dir());
+  ASSERT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("Satellite 1: \"K\xC3\xB6ln\""), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\"Bad\\x01\\x9F\\\"\\\\\""), std::string::npos) << text.out;
+}
+
 TEST_F(OstraSdbCommands, CheckListsEveryProblem) {
   Database db = test::make_database(1, 2, 1, 2);
   db.osl[1] = db.osl[0];

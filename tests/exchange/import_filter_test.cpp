@@ -1,9 +1,14 @@
 // The import working files, the filters of the import wizard, and the database an
 // import builds.
+#include "exchange/import_filter.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "base/file_io.h"
-#include "exchange/import_filter.h"
 #include "exchange/list_fixtures.h"
 #include "sdb/bin_file.h"
 #include "support/test_support.h"
@@ -327,6 +332,41 @@ TEST(ImportBin, BuildImportBinWritesAFileTheEditorOpens) {
   remove_file_quietly(session.file(kImportCarrierFile));
   EXPECT_FALSE(BuildImportBin(*session.context, session.folder()));
   EXPECT_EQ(session.sink.texts().back(), "Import BIN Creation File Access Error!!!");
+}
+
+// Runs the ostra tool in folder; its standard output, and the exit status.
+int run_ostra(const std::filesystem::path& folder, const std::string& arguments,
+              std::string* out = nullptr) {
+  std::string command =
+      "cd '" + folder.string() + "' && '" OSTRA_CLI_PATH "' " + arguments + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    if (out) out->append(buffer, n);
+  int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ImportSamples, ProductTypeTwoGivesOneUniversalOneLnbThatPassesTheCheck) {
+  if (!std::filesystem::exists(OSTRA_CLI_PATH)) GTEST_SKIP() << "ostra is not built";
+  const char* lists[] = {"sdx/channel-list-sample.sdx", "sdx/silva_schneider.sdx",
+                         "sdx/telefunken105.sdx", "lyngsat-dat/nokia.dat"};
+  TestSession session;
+  const std::filesystem::path dir = session.scratch->path();
+  for (const char* list : lists) {
+    const std::filesystem::path path = std::filesystem::path(OSTRA_SAMPLES_DIR) / list;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "samples folder missing: " << path;
+    ASSERT_EQ(run_ostra(dir, "import '" + path.string() + "' -o out.bin --product-type 2"), 0)
+        << list;
+    EXPECT_EQ(run_ostra(dir, "check out.bin --product-type 2"), 0) << list;
+    std::string dump;
+    ASSERT_EQ(run_ostra(dir, "dump --json out.bin --product-type 2", &dump), 0) << list;
+    nlohmann::json db = nlohmann::json::parse(dump);
+    ASSERT_EQ(db["lnbs"].size(), 1u) << list;
+    EXPECT_EQ(db["lnbs"][0]["lnb_type_text"], "Universal 1") << list;
+  }
 }
 
 }  // namespace
