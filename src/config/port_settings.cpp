@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "config/serial_devices.h"
+
 namespace ostra {
 
 namespace {
@@ -29,14 +31,18 @@ void write_all(SettingsStore& store, const PortSettings& s) {
 
 bool ReadWriteCOMPortValuesToReg(SettingsStore& store, PortSettings& settings, RegistryMode mode) {
   if (store.create_section(kSection)) {
-    write_all(store, PortSettings{});
+    PortSettings defaults;
+    defaults.port_name = DefaultSerialPort(ListSerialDevices());
+    write_all(store, defaults);
+    if (settings.port_name.empty()) settings.port_name = defaults.port_name;
     return store.save();
   }
   if (mode == RegistryMode::Write) {
     write_all(store, settings);
     return store.save();
   }
-  if (auto port = store.get(kSection, "Port")) settings.port_name = *port;
+  if (auto port = store.get(kSection, "Port"))
+    settings.port_name = IsWindowsPortName(*port) ? DefaultSerialPort(ListSerialDevices()) : *port;
   read_index(store, "BaudRate", settings.baud_index, kBaudRates.size());
   read_index(store, "DataBits", settings.data_bits_index, 5);
   read_index(store, "Parity", settings.parity_index, 5);

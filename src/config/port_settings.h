@@ -9,14 +9,14 @@
 
 namespace ostra {
 
-inline constexpr std::array<unsigned, 15> kBaudRates = {110,   300,   600,   1200,   2400,
-                                                        4800,  9600,  14400, 19200,  38400,
+inline constexpr std::array<unsigned, 15> kBaudRates = {110,   300,   600,    1200,   2400,
+                                                        4800,  9600,  14400,  19200,  38400,
                                                         56000, 57600, 115200, 128000, 256000};
 
 struct PortSettings {
-  std::string port_name = "COM1";  // a device path on our systems, e.g. /dev/ttyUSB0
-  std::uint8_t baud_index = 12;    // 115200
-  std::uint8_t parity_index = 0;   // 0 None, 1 Even, 2 Odd, 3 Mark, 4 Space
+  std::string port_name;             // a device path, e.g. /dev/ttyUSB0; empty while none is chosen
+  std::uint8_t baud_index = 12;      // 115200
+  std::uint8_t parity_index = 0;     // 0 None, 1 Even, 2 Odd, 3 Mark, 4 Space
   std::uint8_t data_bits_index = 4;  // 0..4 for 4..8 data bits
   std::uint8_t stop_bits_index = 0;  // 0 one, 1 one and a half, 2 two
   bool operator==(const PortSettings&) const = default;
@@ -25,7 +25,9 @@ struct PortSettings {
 enum class RegistryMode { Read = 1, Write = 2 };
 
 // Mode Read loads the "PortSettings" key into settings, Write stores them. On the first
-// run (no key yet) the key is created with the defaults and settings keep theirs.
+// run (no key yet) the key is created with the defaults and settings keep theirs; the
+// default port is the first serial device found (none: empty). A stored Windows name
+// ("COM1", the default of earlier versions) reads as that default too.
 // Returns false when the store cannot be written.
 bool ReadWriteCOMPortValuesToReg(SettingsStore& store, PortSettings& settings, RegistryMode mode);
 

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   ostra::ui::MainFrame frame(session);
   sink.set_parent(&frame);
   progress.set_parent(&frame);
-  frame.showMaximized();
+  frame.show();  // maximised the first time, then where the user left it
   QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1) {
     std::filesystem::path file = std::filesystem::absolute(arguments[1].toStdString(), error);

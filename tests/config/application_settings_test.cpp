@@ -4,6 +4,7 @@
 
 #include "base/file_io.h"
 #include "base/working_folder.h"
+#include "config/serial_devices.h"
 
 namespace ostra {
 namespace {
@@ -15,7 +16,9 @@ TEST(ApplicationSettings, FirstRunCreatesKeysAndPathsPersistOnlyIntoExistingKeys
     SettingsStore store(path);
     ApplicationSettings s;
     read_application_settings(store, s);
-    EXPECT_EQ(s.port, PortSettings{});
+    PortSettings first_run;  // the defaults, with the first serial device of this machine
+    first_run.port_name = DefaultSerialPort(ListSerialDevices());
+    EXPECT_EQ(s.port, first_run);
     EXPECT_TRUE(store.has_section("Configuration"));
     s.configuration_path = "/cfg/stb.ecf";
     write_paths_at_exit(store, s);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/working_folder.h"
+#include "config/serial_devices.h"
 
 namespace ostra {
 namespace {
@@ -20,7 +21,9 @@ TEST(PortSettingsStore, FirstRunWritesTheDefaultsAndLaterRunsReadThem) {
     ASSERT_TRUE(ReadWriteCOMPortValuesToReg(store, settings, RegistryMode::Read));
     EXPECT_EQ(settings.baud_index, 3);
     EXPECT_EQ(store.get("PortSettings", "BaudRate"), "12");
-    EXPECT_EQ(store.get("PortSettings", "Port"), "COM1");
+    // No Windows port name: the first serial device of this machine, or none.
+    EXPECT_EQ(store.get("PortSettings", "Port"), DefaultSerialPort(ListSerialDevices()));
+    EXPECT_EQ(settings.port_name, DefaultSerialPort(ListSerialDevices()));
   }
   {
     SettingsStore store(path);

@@ -1,9 +1,10 @@
 #include "ui/config/settings_dialog.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 
+#include "config/serial_devices.h"
 #include "image/ecf_file.h"
 #include "ui/database/dialog_support.h"
 #include "ui/frame/app_session.h"
@@ -11,18 +12,11 @@
 
 namespace ostra::ui {
 
-QStringList serial_devices() {
-  QStringList devices;
-  QDir dev("/dev");
-  for (const QString& name : dev.entryList({"ttyS*", "ttyUSB*", "ttyACM*"}, QDir::System | QDir::Files, QDir::Name))
-    devices << dev.filePath(name);
-  return devices;
-}
-
 namespace {
 bool has_space(AppSession& session, const QString& path) {
   if (!path.contains(' ')) return false;
-  session.messages().error(path.toStdString() + "\nFolder or Filename is having SPACE. Rename it and try");
+  session.messages().error(path.toStdString() +
+                           "\nFolder or Filename is having SPACE. Rename it and try");
   return true;
 }
 }  // namespace
@@ -32,8 +26,13 @@ bool run_settings_dialog(QWidget* parent, AppSession& session, bool child_open) 
   Ui::SettingsDialog ui;
   ui.setupUi(&dialog);
   PortSettings& port = session.port;
-  // Device paths do not fit the five characters of a COM port name: any path is taken.
-  ui.port->addItems(QStringList{"COM1", "COM2", "COM3", "COM4"} + serial_devices());
+  // The serial devices of this machine; any other path may be typed. Device paths do
+  // not fit the five characters of a COM port name, so the name is not cut.
+  for (const std::string& device : ListSerialDevices())
+    ui.port->addItem(QString::fromStdString(device));
+  ui.port->setEditable(true);
+  ui.port->setInsertPolicy(QComboBox::NoInsert);
+  ui.port->lineEdit()->setPlaceholderText("no serial device found: type its path");
   ui.port->setCurrentText(QString::fromStdString(port.port_name));
   QStringList bauds;
   for (std::size_t i = 0; i < 13; ++i) bauds << QString::number(kBaudRates[i]);
@@ -42,9 +41,11 @@ bool run_settings_dialog(QWidget* parent, AppSession& session, bool child_open) 
   fill_combo(ui.dataBits, {"4", "5", "6", "7", "8"}, port.data_bits_index);
   fill_combo(ui.stopBits, {"1", "1.5", "2"}, port.stop_bits_index);
   fill_combo(ui.productType, {"Type 1", "Type 2", "Type 3"}, session.product_type() - 1);
-  fill_combo(ui.pidBase, {"Decimal", "Hex"}, session.number_view == NumberView::Hexadecimal ? 1 : 0);
+  fill_combo(ui.pidBase, {"Decimal", "Hex"},
+             session.number_view == NumberView::Hexadecimal ? 1 : 0);
   fill_combo(ui.compressionType, {"Zlib", "Bin2Cod"}, session.compression_type);
-  fill_combo(ui.compressionLevel, {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, session.compression_level);
+  fill_combo(ui.compressionLevel, {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
+             session.compression_level);
   ui.compressedImage->setChecked(session.compressed_image);
   ui.swMajor->setText(QString::number(session.software_major));
   ui.swMinor->setText(QString::number(session.software_minor));
@@ -84,8 +85,10 @@ bool run_settings_dialog(QWidget* parent, AppSession& session, bool child_open) 
     port.parity_index = static_cast<std::uint8_t>(ui.parity->currentIndex());
     port.data_bits_index = static_cast<std::uint8_t>(ui.dataBits->currentIndex());
     port.stop_bits_index = static_cast<std::uint8_t>(ui.stopBits->currentIndex());
-    if (ui.productType->isEnabled()) session.change_product_type(ui.productType->currentIndex() + 1);
-    NumberView view = ui.pidBase->currentIndex() == 1 ? NumberView::Hexadecimal : NumberView::Decimal;
+    if (ui.productType->isEnabled())
+      session.change_product_type(ui.productType->currentIndex() + 1);
+    NumberView view =
+        ui.pidBase->currentIndex() == 1 ? NumberView::Hexadecimal : NumberView::Decimal;
     view_changed = view != session.number_view;
     session.number_view = view;
     session.compressed_image = ui.compressedImage->isChecked();

@@ -12,7 +12,4 @@ class AppSession;
 // child_open: the product type cannot change while a window is open.
 bool run_settings_dialog(QWidget* parent, AppSession& session, bool child_open);
 
-// Serial devices present on this machine (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*).
-QStringList serial_devices();
-
 }  // namespace ostra::ui

@@ -10,7 +10,8 @@
 
 namespace ostra::ui {
 
-bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& editor, std::uint32_t carrier) {
+bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& editor,
+                        std::uint32_t carrier) {
   DatabaseContext& context = session.context();
   if (carrier >= context.store.carrier_count()) {
     session.messages().error("Error No: -5 \n Cann't Read Carrier Info");
@@ -21,7 +22,8 @@ bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
   QDialog dialog(parent);
   Ui::CarrierDialog ui;
   ui.setupUi(&dialog);
-  ui.carrierName->setText(QString::fromStdString(record.name.text()));
+  ui.carrierName->setText(name_text(record.name));
+  make_name_field(ui.carrierName, session.messages());
   ui.frequency->setText(QString::number(record.frequency));
   fill_combo(ui.polarization, polarization_list(), record.polarization);
   ui.symbolRate->setText(QString::number(record.symbol_rate));
@@ -30,12 +32,15 @@ bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
   bool written = false;
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
-    CarrierFields fields{text_of(ui.carrierName), text_of(ui.frequency), text_of(ui.symbolRate)};
+    std::optional<std::string> name = name_bytes(ui.carrierName, session.messages());
+    if (!name) return;
+    CarrierFields fields{*name, text_of(ui.frequency), text_of(ui.symbolRate)};
     CheckResult check = CheckCarrierFields(fields, session.messages());
     if (!check) {
-      QWidget* field = check.focus == DialogField::CarrierFrequency ? static_cast<QWidget*>(ui.frequency)
-                       : check.focus == DialogField::SymbolRate     ? static_cast<QWidget*>(ui.symbolRate)
-                                                                    : static_cast<QWidget*>(ui.carrierName);
+      QWidget* field =
+          check.focus == DialogField::CarrierFrequency ? static_cast<QWidget*>(ui.frequency)
+          : check.focus == DialogField::SymbolRate     ? static_cast<QWidget*>(ui.symbolRate)
+                                                       : static_cast<QWidget*>(ui.carrierName);
       focus_field(field, check.select_field);
       return;
     }
@@ -47,7 +52,8 @@ bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
     next.fec = static_cast<std::uint8_t>(ui.fec->currentIndex());
     next.factory_default = ui.factoryDefault->isChecked() ? 1 : 0;
     written = UpdateCarrier(editor, carrier, next);
-    if (!written) session.messages().error("Error No: -4 \n Carrier Information Updated Process Failed");
+    if (!written)
+      session.messages().error("Error No: -4 \n Carrier Information Updated Process Failed");
     dialog.accept();
   });
   dialog.exec();

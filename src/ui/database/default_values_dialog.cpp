@@ -1,6 +1,8 @@
 #include "ui/database/default_values_dialog.h"
 
 #include <QDialog>
+#include <QLayout>
+#include <QTabBar>
 
 #include "ui/database/dialog_support.h"
 #include "ui/editor/record_texts.h"
@@ -18,7 +20,10 @@ bool run_default_values_dialog(QWidget* parent, AppSession& session) {
   QDialog dialog(parent);
   Ui::DefaultValuesDialog ui;
   ui.setupUi(&dialog);
-  dialog.setMinimumWidth(520);
+  // Wide enough for every tab title: a tab behind scroll arrows is easily missed.
+  const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+  dialog.setMinimumWidth(std::max(
+      520, ui.pages->tabBar()->sizeHint().width() + margins.left() + margins.right() + 16));
   // LNB page
   fill_combo(ui.lnbType, lnb_type_list(type), static_cast<int>(start.lnb_type));
   ui.lowFrequency->setText(QString::fromStdString(start.frequencies.low_frequency));
@@ -64,14 +69,17 @@ bool run_default_values_dialog(QWidget* parent, AppSession& session) {
   ui.videoPid->setText(QString::fromStdString(start.video_pid));
   ui.audioPid->setText(QString::fromStdString(start.audio_pid));
   ui.pcrPid->setText(QString::fromStdString(start.pcr_pid));
-  const PidEntryMode mode = view == NumberView::Hexadecimal ? PidEntryMode::DefaultsHexadecimal : PidEntryMode::DefaultsDecimal;
+  const PidEntryMode mode = view == NumberView::Hexadecimal ? PidEntryMode::DefaultsHexadecimal
+                                                            : PidEntryMode::DefaultsDecimal;
   for (QLineEdit* pid : {ui.videoPid, ui.audioPid, ui.pcrPid}) new PidEntryFilter(pid, mode);
-  QCheckBox* groups[] = {ui.favouriteGroup1, ui.favouriteGroup2, ui.favouriteGroup3, ui.favouriteGroup4};
+  QCheckBox* groups[] = {ui.favouriteGroup1, ui.favouriteGroup2, ui.favouriteGroup3,
+                         ui.favouriteGroup4};
   for (int g = 0; g < 4; ++g) groups[g]->setChecked(start.favourite_groups & (1u << g));
   ui.scramble->setChecked(start.scramble);
   ui.serviceFactoryDefault->setChecked(start.service_factory_default);
   auto apply_type = [&](int position) {
-    if (position == 1) ui.videoPid->setText(QString::fromStdString(pid_text(kPidNone, view).toStdString()));
+    if (position == 1)
+      ui.videoPid->setText(QString::fromStdString(pid_text(kPidNone, view).toStdString()));
     ui.videoPid->setEnabled(position == 0);
   };
   apply_type(ui.serviceType->currentIndex());
@@ -115,14 +123,21 @@ bool run_default_values_dialog(QWidget* parent, AppSession& session) {
     f.service_factory_default = ui.serviceFactoryDefault->isChecked();
     CheckResult check = CheckDefaultValues(f, type, view, session.messages(), context.defaults);
     if (!check) {
-      struct Place { DialogField field; QWidget* page; QWidget* widget; };
+      struct Place {
+        DialogField field;
+        QWidget* page;
+        QWidget* widget;
+      };
       const Place places[] = {
-          {DialogField::LowFrequency, ui.lnbPage, ui.lowFrequency}, {DialogField::HighFrequency, ui.lnbPage, ui.highFrequency},
+          {DialogField::LowFrequency, ui.lnbPage, ui.lowFrequency},
+          {DialogField::HighFrequency, ui.lnbPage, ui.highFrequency},
           {DialogField::SatellitePosition, ui.satellitePage, ui.satellitePosition},
           {DialogField::SatelliteAngle, ui.satellitePage, ui.satelliteAngle},
           {DialogField::CarrierFrequency, ui.carrierPage, ui.carrierFrequency},
-          {DialogField::SymbolRate, ui.carrierPage, ui.symbolRate}, {DialogField::SkewMagnitude, ui.carrierPage, ui.skewMagnitude},
-          {DialogField::VideoPid, ui.servicePage, ui.videoPid}, {DialogField::AudioPid, ui.servicePage, ui.audioPid},
+          {DialogField::SymbolRate, ui.carrierPage, ui.symbolRate},
+          {DialogField::SkewMagnitude, ui.carrierPage, ui.skewMagnitude},
+          {DialogField::VideoPid, ui.servicePage, ui.videoPid},
+          {DialogField::AudioPid, ui.servicePage, ui.audioPid},
           {DialogField::PcrPid, ui.servicePage, ui.pcrPid}};
       for (const Place& p : places)
         if (p.field == check.focus) {
@@ -131,6 +146,11 @@ bool run_default_values_dialog(QWidget* parent, AppSession& session) {
         }
       return;
     }
+    // The PCR PID asks as the video and audio PIDs do; No stores 0 as theirs does.
+    if (pcr_pid_out_of_range(f.pcr_pid, view) &&
+        !session.messages().ask("Invalid PCR PID.\nDo you want to update?", MessageButtons::YesNo,
+                                MessageIcon::Warning))
+      context.defaults.service.pcr_pid = 0;
     replaced = true;
     dialog.accept();
   });

@@ -16,7 +16,8 @@ QStringList lnb_entries(const WorkingStore& store) {
   return entries;
 }
 
-bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& editor, std::uint32_t satellite) {
+bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& editor,
+                          std::uint32_t satellite) {
   DatabaseContext& context = session.context();
   if (satellite >= context.store.satellite_count()) {
     session.messages().error("Invalid Record Index");
@@ -27,7 +28,8 @@ bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& ed
   QDialog dialog(parent);
   Ui::SatelliteDialog ui;
   ui.setupUi(&dialog);
-  ui.satelliteName->setText(QString::fromStdString(record.name.text()));
+  ui.satelliteName->setText(name_text(record.name));
+  make_name_field(ui.satelliteName, session.messages());
   fill_combo(ui.lnbIndex, lnb_entries(context.store), record.lnb_index);
   fill_combo(ui.eastWest, east_west_list(), record.east_west);
   ui.satellitePosition->setText(record.position ? QString::number(record.position) : QString());
@@ -41,12 +43,16 @@ bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& ed
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
   bool written = false;
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
-    SatelliteFields fields{text_of(ui.satelliteName), text_of(ui.satellitePosition), text_of(ui.satelliteAngle)};
+    std::optional<std::string> name = name_bytes(ui.satelliteName, session.messages());
+    if (!name) return;
+    SatelliteFields fields{*name, text_of(ui.satellitePosition), text_of(ui.satelliteAngle)};
     CheckResult check = CheckSatelliteFields(fields, session.messages());
     if (!check) {
-      QWidget* field = check.focus == DialogField::SatellitePosition ? static_cast<QWidget*>(ui.satellitePosition)
-                       : check.focus == DialogField::SatelliteAngle  ? static_cast<QWidget*>(ui.satelliteAngle)
-                                                                     : static_cast<QWidget*>(ui.satelliteName);
+      QWidget* field = check.focus == DialogField::SatellitePosition
+                           ? static_cast<QWidget*>(ui.satellitePosition)
+                       : check.focus == DialogField::SatelliteAngle
+                           ? static_cast<QWidget*>(ui.satelliteAngle)
+                           : static_cast<QWidget*>(ui.satelliteName);
       focus_field(field, check.select_field);
       return;
     }
@@ -58,7 +64,8 @@ bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& ed
     next.angle = StoreSatelliteAngle(fields.angle, session.messages());
     next.factory_default = ui.factoryDefault->isChecked() ? 1 : 0;
     written = UpdateSatellite(editor, satellite, next);
-    if (!written) session.messages().error("Error No: -4 \n Satellite Information Updatation Process Failed");
+    if (!written)
+      session.messages().error("Error No: -4 \n Satellite Information Updatation Process Failed");
     dialog.accept();
   });
   dialog.exec();

@@ -11,8 +11,8 @@
 
 namespace ostra::ui {
 
-bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& editor, std::uint32_t service,
-                        std::uint32_t carrier) {
+bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& editor,
+                        std::uint32_t service, std::uint32_t carrier) {
   DatabaseContext& context = session.context();
   if (service >= context.store.service_count()) {
     session.messages().error("Error No: -5 \n Cann't Read Service Info");
@@ -28,27 +28,33 @@ bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
   ui.videoPidLabel->setText("Video PID " + base);
   ui.audioPidLabel->setText("Audio PID " + base);
   ui.pcrPidLabel->setText("PCR PID " + base);
-  ui.serviceName->setText(QString::fromStdString(record.name.text()));
+  ui.serviceName->setText(name_text(record.name));
+  make_name_field(ui.serviceName, session.messages());
   fill_combo(ui.serviceType, service_type_list(), record.service_type == 2 ? 1 : 0);
   ui.videoPid->setText(pid_text(record.video_pid, view));
   ui.audioPid->setText(pid_text(record.audio_pid, view));
   ui.pcrPid->setText(pid_text(record.pcr_pid, view));
   ui.programNumber->setText(QString::number(record.program_number));
-  QCheckBox* groups[] = {ui.favouriteGroup1, ui.favouriteGroup2, ui.favouriteGroup3, ui.favouriteGroup4};
+  QCheckBox* groups[] = {ui.favouriteGroup1, ui.favouriteGroup2, ui.favouriteGroup3,
+                         ui.favouriteGroup4};
   // The group names of the receiver's user settings: on product type 3 a radio service
   // shows the radio groups (names 5 to 8).
-  std::vector<std::string> names = favourite_group_names(context.user_settings(), context.product_type);
-  const std::size_t first_name = context.product_type == 3 && record.service_type == 2 && names.size() >= 8 ? 4 : 0;
+  std::vector<std::string> names =
+      favourite_group_names(context.user_settings(), context.product_type);
+  const std::size_t first_name =
+      context.product_type == 3 && record.service_type == 2 && names.size() >= 8 ? 4 : 0;
   for (int g = 0; g < 4; ++g) {
     std::size_t n = first_name + static_cast<std::size_t>(g);
-    groups[g]->setText(n < names.size() && !names[n].empty() ? QString::fromStdString(names[n])
-                                                             : QString(kDefaultFavouriteGroupNames[g]));
+    groups[g]->setText(n < names.size() && !names[n].empty()
+                           ? latin1_text(names[n])
+                           : QString(kDefaultFavouriteGroupNames[g]));
     groups[g]->setChecked(record.favourite_groups & (1u << g));
   }
   ui.scramble->setChecked(record.scrambled != 0);
   ui.factoryDefault->setChecked(record.factory_default != 0);
   ui.okButton->setToolTip("Click to update service record");
-  for (QLineEdit* pid : {ui.videoPid, ui.audioPid, ui.pcrPid}) new PidEntryFilter(pid, PidEntryMode::RecordDialog);
+  for (QLineEdit* pid : {ui.videoPid, ui.audioPid, ui.pcrPid})
+    new PidEntryFilter(pid, PidEntryMode::RecordDialog);
   auto apply_type = [&](int position) {
     if (position == 1) ui.videoPid->setText("8192");
     ui.videoPid->setEnabled(position == 0);
@@ -58,15 +64,26 @@ bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
   bool written = false;
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
-    ServiceFields fields{text_of(ui.serviceName), text_of(ui.programNumber),
-                         static_cast<std::uint8_t>(ui.serviceType->currentIndex() + 1), text_of(ui.videoPid),
-                         text_of(ui.audioPid), text_of(ui.pcrPid)};
-    CheckResult check = CheckServiceFields(fields, context.store, carrier, service, session.messages());
+    std::optional<std::string> name = name_bytes(ui.serviceName, session.messages());
+    if (!name) return;
+    ServiceFields fields{*name,
+                         text_of(ui.programNumber),
+                         static_cast<std::uint8_t>(ui.serviceType->currentIndex() + 1),
+                         text_of(ui.videoPid),
+                         text_of(ui.audioPid),
+                         text_of(ui.pcrPid)};
+    CheckResult check =
+        CheckServiceFields(fields, context.store, carrier, service, session.messages());
     if (!check) {
-      focus_field(check.focus == DialogField::ProgramNumber ? ui.programNumber : ui.serviceName, check.select_field);
+      focus_field(check.focus == DialogField::ProgramNumber ? ui.programNumber : ui.serviceName,
+                  check.select_field);
       return;
     }
     std::optional<ServicePids> pids = ReadServicePids(fields, view, session.messages());
+    if (pids && pcr_pid_out_of_range(fields.pcr_pid, view) &&
+        !session.messages().ask("Invalid PCR PID.\nDo you want to update default PID ?",
+                                MessageButtons::YesNo, MessageIcon::Warning))
+      pids.reset();
     if (!pids) {  // a PID question answered No abandons the update
       dialog.reject();
       return;
@@ -85,7 +102,8 @@ bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
     next.scrambled = ui.scramble->isChecked() ? 1 : 0;
     next.factory_default = ui.factoryDefault->isChecked() ? 1 : 0;
     written = UpdateService(editor, service, next);
-    if (!written) session.messages().error("Error No: -4 \n Service Information Updated Process Failed");
+    if (!written)
+      session.messages().error("Error No: -4 \n Service Information Updated Process Failed");
     dialog.accept();
   });
   dialog.exec();

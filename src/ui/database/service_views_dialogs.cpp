@@ -14,11 +14,13 @@ namespace ostra::ui {
 
 namespace {
 // Carrier record indexes of a satellite, in the carrier order.
-std::vector<std::uint32_t> carriers_of_satellite(const WorkingStore& store, std::uint32_t satellite) {
+std::vector<std::uint32_t> carriers_of_satellite(const WorkingStore& store,
+                                                 std::uint32_t satellite) {
   std::vector<std::uint16_t> order = store.carrier_order();
   std::uint32_t first = store.first_carrier_position(satellite);
-  std::uint32_t end = satellite + 1 < store.satellite_count() ? store.first_carrier_position(satellite + 1)
-                                                              : static_cast<std::uint32_t>(order.size());
+  std::uint32_t end = satellite + 1 < store.satellite_count()
+                          ? store.first_carrier_position(satellite + 1)
+                          : static_cast<std::uint32_t>(order.size());
   std::vector<std::uint32_t> out;
   for (std::uint32_t p = first; p < end && p < order.size(); ++p) out.push_back(order[p]);
   return out;
@@ -38,7 +40,7 @@ bool run_change_carrier_dialog(QWidget* parent, AppSession& session, RecordEdito
   ui.okButton->setToolTip("Click to move service");
   ui.selectedService->setText(QString::number(services.size()));
   for (std::uint32_t s = 0; s < store.satellite_count(); ++s)
-    ui.satelliteList->addItem(QString::fromStdString(store.get<SatelliteRecord>(s).name.text()));
+    ui.satelliteList->addItem(name_text(store.get<SatelliteRecord>(s).name));
   std::vector<std::uint32_t> shown_carriers;
   auto show_carrier_info = [&] {
     int row = ui.carrierList->currentRow();
@@ -67,7 +69,7 @@ bool run_change_carrier_dialog(QWidget* parent, AppSession& session, RecordEdito
     for (std::uint32_t c : shown_carriers) {
       CarrierRecord record = store.get<CarrierRecord>(c);
       ui.carrierList->addItem(record.name.empty() ? QString("Carrier_%1").arg(c + 1)
-                                                  : QString::fromStdString(record.name.text()));
+                                                  : name_text(record.name));
     }
     if (!shown_carriers.empty()) ui.carrierList->setCurrentRow(0);
     show_carrier_info();
@@ -86,7 +88,8 @@ bool run_change_carrier_dialog(QWidget* parent, AppSession& session, RecordEdito
     if (row < 0) return;
     std::uint32_t target = shown_carriers[static_cast<std::size_t>(row)];
     if (target == carrier) {
-      session.messages().warning("Select valid carrier for to move service(s)\nBoth selected & moved carriers are same");
+      session.messages().warning(
+          "Select valid carrier for to move service(s)\nBoth selected & moved carriers are same");
       return;
     }
     moved = ChangeCarrier(editor, services, target);
@@ -121,19 +124,19 @@ void run_detailed_service_dialog(QWidget* parent, AppSession& session, std::uint
   QDialog dialog(parent);
   Ui::DetailedServiceDialog ui;
   ui.setupUi(&dialog);
-  dialog.setWindowTitle(QString("%1 Service Information").arg(QString::fromStdString(s.name.text())));
-  ui.satelliteGroup->setTitle(QString("Satellite - %1").arg(QString::fromStdString(sat.name.text())));
+  dialog.setWindowTitle(QString("%1 Service Information").arg(name_text(s.name)));
+  ui.satelliteGroup->setTitle(QString("Satellite - %1").arg(name_text(sat.name)));
   ui.satelliteAngle->setText(QString::asprintf("%05.1f", sat.angle * 0.1));
   ui.satellitePosition->setText(QString::number(sat.position));
   ui.satelliteEastWest->setText(list_text(east_west_list(), sat.east_west));
   ui.lnbLow->setText(QString::number(lnb.low_frequency));
   ui.lnbHigh->setText(QString::number(lnb.high_frequency));
-  ui.carrierGroup->setTitle(QString("Carrier - %1").arg(QString::fromStdString(c.name.text())));
+  ui.carrierGroup->setTitle(QString("Carrier - %1").arg(name_text(c.name)));
   ui.carrierFrequency->setText(QString::number(c.frequency));
   ui.carrierSymbolRate->setText(QString::number(c.symbol_rate));
   ui.carrierPolarization->setText(list_text(polarization_list(), c.polarization));
   ui.carrierFec->setText(list_text(fec_list(), c.fec));
-  ui.serviceGroup->setTitle(QString("Service - %1").arg(QString::fromStdString(s.name.text())));
+  ui.serviceGroup->setTitle(QString("Service - %1").arg(name_text(s.name)));
   ui.programNumber->setText(QString::number(s.program_number));
   ui.serviceType->setText(s.service_type == 2 ? "Radio" : "TV");
   const QString base = view == NumberView::Hexadecimal ? "[Hex]" : "[Dec]";

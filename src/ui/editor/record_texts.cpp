@@ -30,8 +30,15 @@ QString list_text(const QStringList& list, unsigned code) {
 }
 
 QString pid_text(std::uint32_t pid, NumberView view) {
-  return view == NumberView::Hexadecimal ? QString::number(pid, 16).toUpper() : QString::number(pid);
+  return view == NumberView::Hexadecimal ? QString::number(pid, 16).toUpper()
+                                         : QString::number(pid);
 }
+
+QString latin1_text(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString name_text(const RecordName& name) { return latin1_text(name.text()); }
 
 QString favourite_groups_text(std::uint8_t groups) {
   QStringList numbers;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string_view>
 
 #include "database/field_checks.h"
 #include "database/records.h"
@@ -12,7 +13,7 @@ namespace ostra::ui {
 
 QStringList lnb_type_list(int product_type);
 QStringList diseqc10_list(int product_type);
-QStringList diseqc11_list();  // "1" to "16", "None"
+QStringList diseqc11_list();    // "1" to "16", "None"
 QStringList tone_burst_list();  // "A", "B", "None"
 QStringList repeat_list();      // "None", "1", "2"
 QStringList power_list();       // "OFF", "ON"
@@ -26,6 +27,10 @@ QStringList service_type_list();  // "TV", "Radio"
 QString list_text(const QStringList& list, unsigned code);
 
 QString pid_text(std::uint32_t pid, NumberView view);
+
+// Receiver names are single-byte Latin-1 text: every byte is one character.
+QString latin1_text(std::string_view bytes);
+QString name_text(const RecordName& name);
 // "Groups " and the group numbers separated by ",".
 QString favourite_groups_text(std::uint8_t groups);
 // "%3.1f" of tenths of a degree.

@@ -3,16 +3,19 @@
 #include <QIcon>
 #include <QMimeData>
 
+#include "ui/editor/record_texts.h"
 #include "ui/frame/icons.h"
 
 namespace ostra::ui {
 
 namespace {
-constexpr NodeKind kRootKinds[] = {NodeKind::AllLnbs, NodeKind::AllSatellites, NodeKind::AllCarriers,
-                                   NodeKind::AllServices, NodeKind::LnbCategory,
-                                   NodeKind::SatelliteCategory, NodeKind::UserSettings};
-constexpr const char* kRootTexts[] = {"All LNB(s)", "All Satellite(s)", "All Carrier(s)", "All Service(s)",
-                                      "LNB Information", "Satellite Information", "User Settings"};
+constexpr NodeKind kRootKinds[] = {NodeKind::AllLnbs,     NodeKind::AllSatellites,
+                                   NodeKind::AllCarriers, NodeKind::AllServices,
+                                   NodeKind::LnbCategory, NodeKind::SatelliteCategory,
+                                   NodeKind::UserSettings};
+constexpr const char* kRootTexts[] = {"All LNB(s)",     "All Satellite(s)", "All Carrier(s)",
+                                      "All Service(s)", "LNB Information",  "Satellite Information",
+                                      "User Settings"};
 constexpr const char* kMime = "application/x-ostra-tree-node";
 
 int root_row(NodeKind kind) {
@@ -22,7 +25,8 @@ int root_row(NodeKind kind) {
 }
 }  // namespace
 
-TreeModel::TreeModel(const WorkingStore& store, QObject* parent) : QAbstractItemModel(parent), store_(store) {
+TreeModel::TreeModel(const WorkingStore& store, QObject* parent)
+    : QAbstractItemModel(parent), store_(store) {
   refresh();
 }
 
@@ -33,10 +37,12 @@ void TreeModel::refresh() {
   carrier_order_ = store_.carrier_order();
   first_carrier_.assign(satellites_ + 1, 0);
   satellite_of_position_.assign(carrier_order_.size(), 0);
-  for (std::uint32_t s = 0; s < satellites_; ++s) first_carrier_[s] = store_.first_carrier_position(s);
+  for (std::uint32_t s = 0; s < satellites_; ++s)
+    first_carrier_[s] = store_.first_carrier_position(s);
   first_carrier_[satellites_] = static_cast<std::uint32_t>(carrier_order_.size());
   for (std::uint32_t s = 0; s < satellites_; ++s)
-    for (std::uint32_t p = first_carrier_[s]; p < first_carrier_[s + 1] && p < carrier_order_.size(); ++p)
+    for (std::uint32_t p = first_carrier_[s];
+         p < first_carrier_[s + 1] && p < carrier_order_.size(); ++p)
       satellite_of_position_[p] = s;
   endResetModel();
 }
@@ -62,7 +68,8 @@ TreeNode TreeModel::node(const QModelIndex& index) const {
 }
 
 QModelIndex TreeModel::index_of(NodeKind kind, std::uint32_t record) const {
-  if (kind == NodeKind::Lnb) return index(static_cast<int>(record), 0, index_of(NodeKind::LnbCategory));
+  if (kind == NodeKind::Lnb)
+    return index(static_cast<int>(record), 0, index_of(NodeKind::LnbCategory));
   if (kind == NodeKind::Satellite)
     return index(static_cast<int>(record), 0, index_of(NodeKind::SatelliteCategory));
   int row = root_row(kind);
@@ -79,10 +86,14 @@ QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) con
   TreeNode p = node(parent);
   auto r = static_cast<std::uint32_t>(row);
   switch (p.kind) {
-    case NodeKind::LnbCategory: return createIndex(row, 0, make_id(NodeKind::Lnb, r));
-    case NodeKind::SatelliteCategory: return createIndex(row, 0, make_id(NodeKind::Satellite, r));
-    case NodeKind::Satellite: return createIndex(row, 0, make_id(NodeKind::Carrier, first_carrier_[p.index] + r));
-    default: return {};
+    case NodeKind::LnbCategory:
+      return createIndex(row, 0, make_id(NodeKind::Lnb, r));
+    case NodeKind::SatelliteCategory:
+      return createIndex(row, 0, make_id(NodeKind::Satellite, r));
+    case NodeKind::Satellite:
+      return createIndex(row, 0, make_id(NodeKind::Carrier, first_carrier_[p.index] + r));
+    default:
+      return {};
   }
 }
 
@@ -90,10 +101,15 @@ QModelIndex TreeModel::parent(const QModelIndex& child) const {
   if (!child.isValid()) return {};
   TreeNode n = node(child);
   switch (n.kind) {
-    case NodeKind::Lnb: return index_of(NodeKind::LnbCategory);
-    case NodeKind::Satellite: return index_of(NodeKind::SatelliteCategory);
-    case NodeKind::Carrier: return createIndex(static_cast<int>(n.satellite), 0, make_id(NodeKind::Satellite, n.satellite));
-    default: return {};
+    case NodeKind::Lnb:
+      return index_of(NodeKind::LnbCategory);
+    case NodeKind::Satellite:
+      return index_of(NodeKind::SatelliteCategory);
+    case NodeKind::Carrier:
+      return createIndex(static_cast<int>(n.satellite), 0,
+                         make_id(NodeKind::Satellite, n.satellite));
+    default:
+      return {};
   }
 }
 
@@ -101,10 +117,14 @@ int TreeModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return 7;
   TreeNode p = node(parent);
   switch (p.kind) {
-    case NodeKind::LnbCategory: return static_cast<int>(lnbs_);
-    case NodeKind::SatelliteCategory: return static_cast<int>(satellites_);
-    case NodeKind::Satellite: return static_cast<int>(carriers_of(p.index));
-    default: return 0;
+    case NodeKind::LnbCategory:
+      return static_cast<int>(lnbs_);
+    case NodeKind::SatelliteCategory:
+      return static_cast<int>(satellites_);
+    case NodeKind::Satellite:
+      return static_cast<int>(carriers_of(p.index));
+    default:
+      return 0;
   }
 }
 
@@ -113,27 +133,36 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
   TreeNode n = node(index);
   if (role == Qt::DisplayRole) {
     switch (n.kind) {
-      case NodeKind::Lnb: return QString("[ %1 ] LNB").arg(n.index + 1);
+      case NodeKind::Lnb:
+        return QString("[ %1 ] LNB").arg(n.index + 1);
       case NodeKind::Satellite:
-        return QString("[ %1 ] %2").arg(n.index + 1).arg(QString::fromStdString(store_.get<SatelliteRecord>(n.index).name.text()));
+        return QString("[ %1 ] %2")
+            .arg(n.index + 1)
+            .arg(name_text(store_.get<SatelliteRecord>(n.index).name));
       case NodeKind::Carrier: {
         CarrierRecord c = store_.get<CarrierRecord>(n.index);
         std::uint32_t number = n.position + 1;
         if (c.name.empty()) return QString("[ %1 ] Carrier_%1").arg(number);
-        return QString("[ %1 ] %2").arg(number).arg(QString::fromStdString(c.name.text()));
+        return QString("[ %1 ] %2").arg(number).arg(name_text(c.name));
       }
-      default: return QString(kRootTexts[root_row(n.kind)]);
+      default:
+        return QString(kRootTexts[root_row(n.kind)]);
     }
   }
   if (role == Qt::DecorationRole) {
     bool factory = false;
-    if (n.kind == NodeKind::Satellite) factory = store_.get<SatelliteRecord>(n.index).factory_default != 0;
-    else if (n.kind == NodeKind::Carrier) factory = store_.get<CarrierRecord>(n.index).factory_default != 0;
-    else if (n.kind != NodeKind::Lnb) return icon(IconId::Folder);
+    if (n.kind == NodeKind::Satellite)
+      factory = store_.get<SatelliteRecord>(n.index).factory_default != 0;
+    else if (n.kind == NodeKind::Carrier)
+      factory = store_.get<CarrierRecord>(n.index).factory_default != 0;
+    else if (n.kind != NodeKind::Lnb)
+      return icon(IconId::Folder);
     return icon(factory ? IconId::FactoryDefault : IconId::Record);
   }
   if (role == Qt::ToolTipRole)
-    return QString(" Right click to get the options menu or \n Under correponding level press F2 to insert a new item");
+    return QString(
+        " Right click to get the options menu or \n Under correponding level press F2 to insert a "
+        "new item");
   return {};
 }
 
@@ -154,7 +183,8 @@ QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const {
   return data;
 }
 
-bool TreeModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) {
+bool TreeModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                             const QModelIndex& parent) {
   if (!data->hasFormat(kMime)) return false;
   auto id = static_cast<quintptr>(data->data(kMime).toULongLong());
   // Find the dragged node again from its id.

@@ -1,6 +1,8 @@
 #include "ui/frame/help_window.h"
 
+#include <QKeyEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -9,6 +11,26 @@
 static void register_guide() { Q_INIT_RESOURCE(ostra); }
 
 namespace ostra::ui {
+
+namespace {
+// The text browser takes Esc for itself; the guide's window closes on it.
+class EscapeCloses : public QObject {
+ public:
+  explicit EscapeCloses(QWidget* window) : QObject(window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const bool escape =
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (escape && event->type() == QEvent::KeyPress) window_->close();
+    return escape && event->type() == QEvent::KeyPress;
+  }
+
+ private:
+  QWidget* window_;
+};
+}  // namespace
 
 void show_help(QWidget* parent) {
   static QPointer<QWidget> window;
@@ -26,6 +48,11 @@ void show_help(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser);
     window->resize(820, 640);
+    // Esc closes the guide, as it closes a dialog, wherever the focus is in it.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+    browser->installEventFilter(new EscapeCloses(window));
+    browser->setFocus();
   }
   window->show();
   window->raise();
