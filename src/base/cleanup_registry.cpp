@@ -218,6 +218,11 @@ std::filesystem::path temporary_directory() {
   return ec ? std::filesystem::path("/tmp") : base;
 }
 
+void stop_point(const char* name) {
+  if (const char* wanted = std::getenv("OSTRA_STOP_AT"); wanted && std::strcmp(wanted, name) == 0)
+    ::raise(SIGSTOP);
+}
+
 bool looks_like_temporary_name(const std::string& name) {
   if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
   for (std::size_t i = name.size() - 6; i < name.size(); ++i)

@@ -35,6 +35,11 @@ int remove_stale_leftovers(const std::filesystem::path& temporary_directory);
 // The system's temporary directory ($TMPDIR, else /tmp).
 std::filesystem::path temporary_directory();
 
+// A seam for the interruption tests: when OSTRA_STOP_AT names this point, the process
+// stops itself (SIGSTOP) there, so that a test can signal it at a known moment.
+// Points: "working-folder" (just made), "before-rename" (temporary written, not renamed).
+void stop_point(const char* name);
+
 // True when a name has the form of an atomic write's temporary: ".NAME.XXXXXX".
 bool looks_like_temporary_name(const std::string& name);
 

@@ -170,6 +170,7 @@ bool replace_file_atomically(const std::filesystem::path& requested, ByteSpan da
   }
   if (::fchmod(file.fd, mode) != 0) return abandon("cannot set the permissions of", errno);
   if (file_calls().fsync(file.fd) != 0) return abandon("cannot write", errno);
+  stop_point("before-rename");
   int fd = file.fd;
   file.fd = -1;
   if (file_calls().close(fd) != 0) return abandon("cannot write", errno);

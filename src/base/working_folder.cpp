@@ -29,6 +29,7 @@ std::optional<WorkingFolder> WorkingFolder::create_temporary() {
       (temporary_directory() / ("ostra-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return std::nullopt;
   register_working_folder(pattern);
+  stop_point("working-folder");
   return WorkingFolder(pattern);
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/text_format.h"
 #include "config/settings_file.h"
+#include "database/record_file.h"
 #include "ostra/build_config.h"
 #include "sdb/sdb_layout.h"
 
@@ -67,7 +68,7 @@ int resolve_product_type(const CommonOptions& options) {
   return read_settings_file(std::filesystem::current_path()).product_type;
 }
 
-bool check_input_file(const std::string& path, std::uint64_t max_size) {
+bool check_input_file(const std::string& path, std::uint64_t max_size, const char* own_message) {
   // Opening for reading and looking at the kind allocates nothing: a huge file or a
   // folder is refused before its contents are touched.
   FileRead head = read_file_head(path, 0);
@@ -81,6 +82,7 @@ bool check_input_file(const std::string& path, std::uint64_t max_size) {
                             static_cast<unsigned long long>(max_size));
   }
   if (problem.empty()) return true;
+  if (own_message) std::cerr << "Ostra Editor: " << own_message << '\n';
   std::cerr << file_problem_text(path, problem) << '\n';
   return false;
 }
@@ -109,7 +111,8 @@ std::uint64_t largest_database_file(FormatVariant variant) {
 
 bool check_database_file(const std::string& path) {
   return check_input_file(path,
-                          largest_database_file(static_cast<FormatVariant>(build::kFormatVariant)));
+                          largest_database_file(static_cast<FormatVariant>(build::kFormatVariant)),
+                          kFileAccessError);
 }
 
 Session::Session(const CommonOptions& options)

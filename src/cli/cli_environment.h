@@ -56,8 +56,10 @@ void add_common_options(CLI::App& command, CommonOptions& options);
 int resolve_product_type(const CommonOptions& options);
 
 // Checks an input before a command reads it: a missing file, a folder, a device or a
-// file above max_size is refused with "FILE: reason" on stderr. False after the message.
-bool check_input_file(const std::string& path, std::uint64_t max_size = kNoSizeLimit);
+// file above max_size is refused with "FILE: reason" on stderr, after own_message (the
+// program's own text for the failure) when one is given. False after the message.
+bool check_input_file(const std::string& path, std::uint64_t max_size = kNoSizeLimit,
+                      const char* own_message = nullptr);
 
 // Refuses an output that is the same file as one of the inputs (same device and inode,
 // however spelled): the output would replace what is being read. False after the message.

@@ -133,7 +133,8 @@ int run_import(const ImportOptions& o) {
       std::cerr << "ostra: " << problem << '\n';
       return kExitUsage;
     }
-  if (!check_input_file(o.list) || !check_output_is_not_an_input(o.output, {o.list}))
+  if (!check_input_file(o.list, kNoSizeLimit, kOpeningFileError) ||
+      !check_output_is_not_an_input(o.output, {o.list}))
     return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
@@ -215,6 +216,9 @@ int run_merge_lists(const FileOptions& o) {
     if (std::filesystem::is_directory(input, ec)) {
       if (merger.add_folder(input) == 0 && merger.files().empty()) return kExitFailure;
     } else if (!merger.add_file(input)) {
+      if (std::string problem = list_file_problem(format, input);
+          problem.starts_with("not a SatcoDX"))
+        std::cerr << file_problem_text(input, problem) << '\n';
       return kExitFailure;
     }
   }

@@ -113,9 +113,10 @@ bool ListMerger::add_file(const std::filesystem::path& path) {
       return false;
     }
   if (std::string problem = list_file_problem(format_, path); !problem.empty()) {
+    // The dialog's own message for an old SatcoDX version (the file is the one just
+    // chosen); anything else names the file and the reason.
     bool version = format_ == ListFormat::SatcoDx && problem.starts_with("not a SatcoDX");
-    messages_.error(version ? std::string(kSatcoDxVersionMessage) + "\n" +
-                                  file_problem_text(path, problem)
+    messages_.error(version ? std::string(kSatcoDxVersionMessage)
                             : file_problem_text(path, problem));
     return false;
   }

@@ -6,6 +6,7 @@
 #include "exchange/bin_merge.h"
 #include "exchange/list_merger.h"
 #include "sdb/new_layout.h"
+#include "sdb/sdb_test_support.h"
 #include "support/test_support.h"
 
 namespace ostra::test {
@@ -26,8 +27,10 @@ struct ListMergerTest : ::testing::Test {
 };
 
 TEST_F(ListMergerTest, JoinsFilesInListOrder) {
-  auto a = file("a.dat", Bytes(1000, 'a'));
-  auto b = file("b.dat", Bytes(2000, 'b'));
+  Bytes first(1000, 'a'), second(2000, 'b');
+  for (Bytes* list : {&first, &second}) std::copy_n(":SAT", 4, list->begin());
+  auto a = file("a.dat", first);
+  auto b = file("b.dat", second);
   ListMerger merger(ListFormat::Lyngsat, session.messages);
   ASSERT_TRUE(merger.add_file(a));
   ASSERT_TRUE(merger.add_file(b));
@@ -35,8 +38,10 @@ TEST_F(ListMergerTest, JoinsFilesInListOrder) {
   Bytes out = *read_file(dir() / "out.dat");
   ASSERT_EQ(out.size(), 3000u);
   EXPECT_EQ(out[999], 'a');
-  EXPECT_EQ(out[1000], 'b');
-  EXPECT_EQ(session.sink.texts().back(), (dir() / "out.dat").string() + " \nLyngsat ( DAT ) file is generated successfully.");
+  EXPECT_EQ(out[1000], ':');
+  EXPECT_EQ(out[1004], 'b');
+  EXPECT_EQ(session.sink.texts().back(),
+            (dir() / "out.dat").string() + " \nLyngsat ( DAT ) file is generated successfully.");
 }
 
 TEST_F(ListMergerTest, RefusalsAndTheirMessages) {
@@ -51,17 +56,21 @@ TEST_F(ListMergerTest, RefusalsAndTheirMessages) {
   EXPECT_FALSE(std::filesystem::exists(dir() / "one.sdx"));
   EXPECT_EQ(session.sink.texts(),
             (std::vector<std::string>{"There is no SatcoDX ( SDX )files to merge.",
-                                      "Duplication of SatcoDX ( SDX ) files not allowed.", kSatcoDxVersionMessage,
-                                      kTooFewFilesMessage}));
+                                      "Duplication of SatcoDX ( SDX ) files not allowed.",
+                                      kSatcoDxVersionMessage, kTooFewFilesMessage}));
   EXPECT_EQ(session.sink.messages.back().icon, MessageIcon::Warning);
 
-  // A folder adds the matching files not listed yet; others are skipped quietly.
+  // A folder adds the matching files not listed yet; a file of an old version is left
+  // out with a warning that names it.
   file("v2.SDX", text_bytes("SATCODX102 rest"));
   file("notes.txt", text_bytes("SATCODX103"));
   session.sink.messages.clear();
   EXPECT_EQ(merger.add_folder(dir()), 1u);
   EXPECT_EQ(merger.files().size(), 2u);
-  EXPECT_TRUE(session.sink.empty());
+  EXPECT_EQ(
+      session.sink.texts(),
+      std::vector<std::string>{v1.string() + ": not a SatcoDX list of version 2 or 3; left out"});
+  session.sink.messages.clear();
   ListMerger dvb(ListFormat::Dvb2000, session.messages);
   EXPECT_EQ(dvb.add_folder(dir()), 0u);
   EXPECT_EQ(session.sink.texts().back(), "No DVB2000 ( DVB ) files in this directory.");
@@ -73,9 +82,11 @@ Bytes bin_of(const Database& db) {
   return sdb::write_new_layout(db, options);
 }
 
-Database named(int lnbs, std::vector<std::string> satellite_names, int carriers = 1, int services = 2) {
+Database named(int lnbs, std::vector<std::string> satellite_names, int carriers = 1,
+               int services = 2) {
   Database db = make_database(lnbs, static_cast<int>(satellite_names.size()), carriers, services);
-  for (std::size_t s = 0; s < satellite_names.size(); ++s) db.satellites[s].name.assign(satellite_names[s]);
+  for (std::size_t s = 0; s < satellite_names.size(); ++s)
+    db.satellites[s].name.assign(satellite_names[s]);
   return db;
 }
 
@@ -120,10 +131,13 @@ TEST(StaticBinMerge, QuestionsDecideLnbsAndSharedSatellites) {
     MergeOutcome out = merge_static_databases({fa, fb}, FormatVariant::SwitchOnLnb, 1, messages);
     ASSERT_EQ(out.code, kMergeDone);
     ASSERT_EQ(sink.messages.size(), 2u);
-    EXPECT_EQ(sink.messages[0].text, "File2 Bin File have more LNB records.\nDo you want to overwrite the LNB Record.");
-    EXPECT_EQ(sink.messages[1].text,
-              "File1 and File2 are having \"Astra\" Satellite.\nDetails\nFile1 -> Total Carrier(s) : 1\n"
-              "File2 -> Total Carrier(s) : 1\nClick \"YES\" to copy File1 Astra\nClick \"NO\" to copy File2 Astra.");
+    EXPECT_EQ(sink.messages[0].text,
+              "File2 Bin File have more LNB records.\nDo you want to overwrite the LNB Record.");
+    EXPECT_EQ(
+        sink.messages[1].text,
+        "File1 and File2 are having \"Astra\" Satellite.\nDetails\nFile1 -> Total Carrier(s) : 1\n"
+        "File2 -> Total Carrier(s) : 1\nClick \"YES\" to copy File1 Astra\nClick \"NO\" to copy "
+        "File2 Astra.");
     EXPECT_EQ(sink.messages[1].icon, MessageIcon::Warning);
     const Database& m = out.database;
     EXPECT_TRUE(check_database(m, 8).empty());
@@ -154,16 +168,20 @@ TEST(StaticBinMerge, HeaderChecksGiveTheirCodes) {
     Bytes f1, f2;
     int code;
   } cases[] = {
-      {old, good, kMergeFile1Invalid}, {good, old, kMergeFile2Invalid},   {four_sections, good, kMergeOlderVersion},
-      {good, other_variant, kMergeOlderVersion}, {good, major, kMergeOlderVersion}, {good, damaged, kMergeDamaged},
+      {old, good, kMergeFile1Invalid},           {good, old, kMergeFile2Invalid},
+      {four_sections, good, kMergeOlderVersion}, {good, other_variant, kMergeOlderVersion},
+      {good, major, kMergeOlderVersion},         {good, damaged, kMergeDamaged},
   };
   for (const Case& c : cases) {
     RecordingMessageSink sink;
     Messenger messages(sink);
-    EXPECT_EQ(merge_static_databases({c.f1, c.f2}, FormatVariant::SwitchOnLnb, 1, messages).code, c.code);
+    EXPECT_EQ(merge_static_databases({c.f1, c.f2}, FormatVariant::SwitchOnLnb, 1, messages).code,
+              c.code);
   }
-  EXPECT_EQ(merge_result_message(kMergeOlderVersion, "a", "b", "c", ""), "Static bin file(s) are older version. ");
-  EXPECT_EQ(merge_result_message(kMergeFile2Invalid, "a", "b", "c", ""), "Invalid static bin - b. \nMajic Id mismatch. ");
+  EXPECT_EQ(merge_result_message(kMergeOlderVersion, "a", "b", "c", ""),
+            "Static bin file(s) are older version. ");
+  EXPECT_EQ(merge_result_message(kMergeFile2Invalid, "a", "b", "c", ""),
+            "Invalid static bin - b. \nMajic Id mismatch. ");
 }
 
 TEST(StaticBinMerge, MergeStaticBinsWritesTheOutput) {
@@ -171,14 +189,17 @@ TEST(StaticBinMerge, MergeStaticBinsWritesTheOutput) {
   std::filesystem::path dir = session.scratch->path();
   ASSERT_TRUE(write_file(dir / "1.bin", bin_of(named(2, {"A"}))));
   ASSERT_TRUE(write_file(dir / "2.bin", bin_of(named(1, {"B"}))));
-  EXPECT_EQ(MergeStaticBins(*session.context, dir / "1.bin", dir / "2.bin", dir / "out.bin"), kMergeDone);
+  EXPECT_EQ(MergeStaticBins(*session.context, dir / "1.bin", dir / "2.bin", dir / "out.bin"),
+            kMergeDone);
   std::optional<Bytes> out = read_file(dir / "out.bin");
   ASSERT_TRUE(out);
   sdb::NewLayoutParseResult parsed = sdb::read_new_layout(*out, FormatVariant::SwitchOnLnb, 1);
   ASSERT_TRUE(parsed.file) << parsed.failure.message;
   EXPECT_EQ(parsed.file->database.satellites.size(), 2u);
-  EXPECT_EQ(MergeStaticBins(*session.context, dir / "missing.bin", dir / "2.bin", dir / "x.bin"), kMergeInputError);
-  EXPECT_EQ(MergeStaticBins(*session.context, dir / "1.bin", dir / "2.bin", dir / "no" / "x.bin"), kMergeOutputError);
+  EXPECT_EQ(MergeStaticBins(*session.context, dir / "missing.bin", dir / "2.bin", dir / "x.bin"),
+            kMergeInputError);
+  EXPECT_EQ(MergeStaticBins(*session.context, dir / "1.bin", dir / "2.bin", dir / "no" / "x.bin"),
+            kMergeOutputError);
 }
 
 Bytes block(const std::string& name, std::uint8_t type, const Bytes& data) {
@@ -223,15 +244,31 @@ TEST(ResourceImage, StaticBinIsAppendedAsTheNextDataBlock) {
   Bytes short_blocks = image;
   store_u32_le(short_blocks, 44, 5);  // more blocks than the image holds
   EXPECT_FALSE(append_static_block(short_blocks, bin));
+  // Bytes after the last declared block would be lost: refused, not dropped.
+  Bytes trailing = image;
+  trailing.push_back(0);
+  std::string problem;
+  EXPECT_FALSE(append_static_block(trailing, bin, problem));
+  EXPECT_EQ(problem, "1 bytes follow the last of its 2 declared blocks");
 
   TestSession session;
   std::filesystem::path dir = session.scratch->path();
   ASSERT_TRUE(write_file(dir / "res.img", image));
-  ASSERT_TRUE(write_file(dir / "db.bin", bin));
-  EXPECT_EQ(AppendStaticToResource(dir / "res.img", dir / "db.bin", dir / "out.img"), kResourceDone);
-  EXPECT_EQ(AppendStaticToResource(dir / "none.img", dir / "db.bin", dir / "out.img"), kResourceInvalid);
-  EXPECT_EQ(AppendStaticToResource(dir / "res.img", dir / "none.bin", dir / "out.img"), kResourceStaticError);
-  EXPECT_EQ(AppendStaticToResource(dir / "res.img", dir / "db.bin", dir / "no" / "out.img"), kResourceOutputError);
+  ASSERT_TRUE(write_file(dir / "db.bin", new_layout_bytes(make_database(1, 1, 1, 1))));
+  ASSERT_TRUE(write_file(dir / "noise.bin", bin));
+  EXPECT_EQ(AppendStaticToResource(dir / "res.img", dir / "db.bin", dir / "out.img"),
+            kResourceDone);
+  EXPECT_EQ(AppendStaticToResource(dir / "res.img", dir / "noise.bin", dir / "out.img", &problem),
+            kResourceStaticError);
+  EXPECT_EQ(problem,
+            (dir / "noise.bin").string() +
+                ": is not a static database file (it begins with neither \"eE\" nor \"SB\")");
+  EXPECT_EQ(AppendStaticToResource(dir / "none.img", dir / "db.bin", dir / "out.img"),
+            kResourceInvalid);
+  EXPECT_EQ(AppendStaticToResource(dir / "res.img", dir / "none.bin", dir / "out.img"),
+            kResourceStaticError);
+  EXPECT_EQ(AppendStaticToResource(dir / "res.img", dir / "db.bin", dir / "no" / "out.img"),
+            kResourceOutputError);
 }
 
 }  // namespace
