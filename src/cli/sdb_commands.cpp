@@ -47,16 +47,18 @@ void print_header(std::ostream& out, ByteSpan data) {
 }
 
 int run_info(const FileOptions& o) {
+  if (!check_database_file(o.input)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
-  std::optional<Bytes> raw = read_file(o.input);
+  FileRead raw = read_file_head(o.input, sdb::kNewHeaderSize);
   if (!raw) {
     session.messages().error(kFileAccessError);
+    std::cerr << file_problem_text(o.input, raw.problem) << '\n';
     return kExitFailure;
   }
   DatabaseContext& ctx = session.context();
   if (!sdb::OpenBinFile(ctx, o.input)) return kExitFailure;
-  print_header(std::cout, *raw);
+  print_header(std::cout, *raw.data);
   std::uint32_t l = ctx.store.lnb_count(), s = ctx.store.satellite_count(),
                 c = ctx.store.carrier_count(), v = ctx.store.service_count();
   std::cout << format_text(" Total  LNBs\t: %u \n Total  Satellites\t: %u \n Total  Carriers\t: %u \n"
@@ -76,6 +78,7 @@ int run_info(const FileOptions& o) {
 }
 
 int run_dump(const FileOptions& o) {
+  if (!check_database_file(o.input)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
@@ -96,6 +99,7 @@ int run_dump(const FileOptions& o) {
 }
 
 int run_check(const FileOptions& o) {
+  if (!check_database_file(o.input)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
@@ -113,6 +117,7 @@ int run_check(const FileOptions& o) {
 }
 
 int run_convert(const FileOptions& o) {
+  if (!check_database_file(o.input)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
