@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/file_io.h"
+#include "sim/line_pacer.h"
 
 namespace ostra::sim {
 
@@ -34,23 +35,6 @@ void write_all(int fd, ByteSpan bytes) {
     }
   }
 }
-
-// Keeps the bytes in both directions at the line's rate: each byte takes 10 bit times.
-class LinePacer {
- public:
-  explicit LinePacer(unsigned baud) : baud_(baud) {}
-  void pass(std::size_t bytes) {
-    if (baud_ == 0) return;
-    auto now = SimClock::now();
-    if (free_at_ < now) free_at_ = now;
-    free_at_ += std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * 10'000'000'000 / baud_);
-    std::this_thread::sleep_until(free_at_);
-  }
-
- private:
-  unsigned baud_;
-  SimTime free_at_{};
-};
 
 }  // namespace
 
