@@ -16,25 +16,11 @@ ByteSpan ByteReader::take(std::size_t n) {
   return out;
 }
 
-void ByteWriter::u16_le(std::uint16_t v) {
-  data_.push_back(static_cast<std::uint8_t>(v));
-  data_.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void ByteWriter::u32_le(std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) data_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void ByteWriter::u16_be(std::uint16_t v) {
-  data_.push_back(static_cast<std::uint8_t>(v >> 8));
-  data_.push_back(static_cast<std::uint8_t>(v));
-}
-void ByteWriter::u32_be(std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) data_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 void ByteWriter::fixed_text(std::string_view text, std::size_t width, std::uint8_t pad) {
   std::size_t n = std::min(text.size(), width);
-  for (std::size_t i = 0; i < n; ++i) data_.push_back(static_cast<std::uint8_t>(text[i]));
-  data_.insert(data_.end(), width - n, pad);
+  std::size_t at = extend(width);
+  for (std::size_t i = 0; i < n; ++i) data_[at + i] = static_cast<std::uint8_t>(text[i]);
+  std::fill(data_.begin() + static_cast<std::ptrdiff_t>(at + n), data_.end(), pad);
 }
 
 std::string text_of_field(ByteSpan field) {

@@ -100,11 +100,13 @@ class ByteWriter {
   ByteWriter() = default;
   explicit ByteWriter(std::size_t reserve) { data_.reserve(reserve); }
 
+  // Each field grows the buffer once and is stored in place (no per-byte appends);
+  // with a reserve that covers the whole output nothing is reallocated.
   void u8(std::uint8_t v) { data_.push_back(v); }
-  void u16_le(std::uint16_t v);
-  void u32_le(std::uint32_t v);
-  void u16_be(std::uint16_t v);
-  void u32_be(std::uint32_t v);
+  void u16_le(std::uint16_t v) { store_u16_le(data_, extend(2), v); }
+  void u32_le(std::uint32_t v) { store_u32_le(data_, extend(4), v); }
+  void u16_be(std::uint16_t v) { store_u16_be(data_, extend(2), v); }
+  void u32_be(std::uint32_t v) { store_u32_be(data_, extend(4), v); }
   void bytes(ByteSpan b) { data_.insert(data_.end(), b.begin(), b.end()); }
   void fill(std::size_t n, std::uint8_t value) { data_.insert(data_.end(), n, value); }
   // A text in a fixed-size field: copied up to width bytes, the rest filled with pad.
@@ -115,6 +117,12 @@ class ByteWriter {
   Bytes take() { return std::move(data_); }
 
  private:
+  // Grows the buffer by n bytes; returns where they start.
+  std::size_t extend(std::size_t n) {
+    std::size_t at = data_.size();
+    data_.resize(at + n);
+    return at;
+  }
   Bytes data_;
 };
 

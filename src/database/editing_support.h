@@ -39,12 +39,10 @@ std::vector<Record> all_records(const WorkingStore& store, std::size_t count) {
 // Replaces a whole record file in one write.
 template <class Record>
 bool replace_records(WorkingStore& store, RecordFile& file, const std::vector<Record>& records) {
-  Bytes bytes;
-  bytes.reserve(records.size() * file.record_size());
-  for (const Record& r : records) {
-    Bytes one = encode_store(r, store.variant());
-    bytes.insert(bytes.end(), one.begin(), one.end());
-  }
+  const std::size_t size = file.record_size();
+  Bytes bytes(records.size() * size);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    encode_store_into(records[i], store.variant(), MutableByteSpan(bytes).subspan(i * size, size));
   return file.replace_all(std::move(bytes));
 }
 

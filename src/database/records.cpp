@@ -26,10 +26,10 @@ std::size_t carrier_store_size(FormatVariant v) {
 
 namespace {
 
-void put_switches(ByteWriter& w, const SwitchSettings& s) {
-  for (std::uint8_t b : {s.reserved_code, s.diseqc10, s.diseqc11, s.tone_burst, s.repeat,
-                         s.tone_22k, s.filler1, s.filler2})
-    w.u8(b);
+void put_switches(MutableByteSpan out, std::size_t at, const SwitchSettings& s) {
+  const std::uint8_t bytes[] = {s.reserved_code, s.diseqc10, s.diseqc11, s.tone_burst,
+                                s.repeat,        s.tone_22k, s.filler1,  s.filler2};
+  std::copy(std::begin(bytes), std::end(bytes), out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 SwitchSettings get_switches(ByteSpan in, std::size_t at) {
@@ -37,8 +37,9 @@ SwitchSettings get_switches(ByteSpan in, std::size_t at) {
                         in[at + 4], in[at + 5], in[at + 6], in[at + 7]};
 }
 
-void put_name(ByteWriter& w, const RecordName& name) {
-  for (char c : name.bytes) w.u8(static_cast<std::uint8_t>(c));
+void put_name(MutableByteSpan out, std::size_t at, const RecordName& name) {
+  ByteSpan raw = name.raw();
+  std::copy(raw.begin(), raw.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 RecordName get_name(ByteSpan in, std::size_t at) {
@@ -47,19 +48,28 @@ RecordName get_name(ByteSpan in, std::size_t at) {
   return name;
 }
 
+template <class Record>
+Bytes encode_one(const Record& r, FormatVariant variant, std::size_t size) {
+  Bytes out(size);
+  encode_store_into(r, variant, out);
+  return out;
+}
+
 }  // namespace
 
-Bytes encode_store(const LnbRecord& r, FormatVariant variant) {
-  ByteWriter w(12);
+void encode_store_into(const LnbRecord& r, FormatVariant variant, MutableByteSpan out) {
   std::uint32_t word = 0;
   set_bits(word, 0, 13, r.low_frequency);
   set_bits(word, 14, 27, r.high_frequency);
   set_bits(word, 28, 29, r.lnb_type);
   set_bit(word, 30, r.power);
   set_bit(word, 31, r.present);
-  w.u32_le(word);
-  if (variant == FormatVariant::SwitchOnLnb) put_switches(w, r.switches);
-  return w.take();
+  store_u32_le(out, 0, word);
+  if (variant == FormatVariant::SwitchOnLnb) put_switches(out, 4, r.switches);
+}
+
+Bytes encode_store(const LnbRecord& r, FormatVariant variant) {
+  return encode_one(r, variant, lnb_store_size(variant));
 }
 
 void decode_store(ByteSpan in, FormatVariant variant, LnbRecord& r) {
@@ -72,17 +82,19 @@ void decode_store(ByteSpan in, FormatVariant variant, LnbRecord& r) {
   r.switches = variant == FormatVariant::SwitchOnLnb ? get_switches(in, 4) : SwitchSettings{};
 }
 
+void encode_store_into(const SatelliteRecord& r, FormatVariant variant, MutableByteSpan out) {
+  out[0] = r.lnb_index;
+  put_name(out, 1, r.name);
+  out[21] = r.east_west;
+  store_u16_le(out, 22, static_cast<std::uint16_t>(r.angle));
+  out[24] = r.position;
+  out[25] = r.factory_default;
+  store_u16_le(out, 26, r.carrier_count);
+  if (variant == FormatVariant::SwitchOnSatellite) put_switches(out, 28, r.switches);
+}
+
 Bytes encode_store(const SatelliteRecord& r, FormatVariant variant) {
-  ByteWriter w(36);
-  w.u8(r.lnb_index);
-  put_name(w, r.name);
-  w.u8(r.east_west);
-  w.u16_le(static_cast<std::uint16_t>(r.angle));
-  w.u8(r.position);
-  w.u8(r.factory_default);
-  w.u16_le(r.carrier_count);
-  if (variant == FormatVariant::SwitchOnSatellite) put_switches(w, r.switches);
-  return w.take();
+  return encode_one(r, variant, satellite_store_size(variant));
 }
 
 void decode_store(ByteSpan in, FormatVariant variant, SatelliteRecord& r) {
@@ -97,20 +109,22 @@ void decode_store(ByteSpan in, FormatVariant variant, SatelliteRecord& r) {
       variant == FormatVariant::SwitchOnSatellite ? get_switches(in, 28) : SwitchSettings{};
 }
 
+void encode_store_into(const CarrierRecord& r, FormatVariant variant, MutableByteSpan out) {
+  put_name(out, 0, r.name);
+  out[20] = r.factory_default;
+  out[21] = r.satellite_index;
+  out[22] = r.skew_code;
+  out[23] = r.polarization;
+  store_u32_le(out, 24, r.symbol_rate);
+  store_u32_le(out, 28, r.frequency);
+  out[32] = r.fec;
+  out[33] = r.filler;
+  store_u16_le(out, 34, r.service_count);
+  if (variant == FormatVariant::SwitchOnCarrier) put_switches(out, 36, r.switches);
+}
+
 Bytes encode_store(const CarrierRecord& r, FormatVariant variant) {
-  ByteWriter w(44);
-  put_name(w, r.name);
-  w.u8(r.factory_default);
-  w.u8(r.satellite_index);
-  w.u8(r.skew_code);
-  w.u8(r.polarization);
-  w.u32_le(r.symbol_rate);
-  w.u32_le(r.frequency);
-  w.u8(r.fec);
-  w.u8(r.filler);
-  w.u16_le(r.service_count);
-  if (variant == FormatVariant::SwitchOnCarrier) put_switches(w, r.switches);
-  return w.take();
+  return encode_one(r, variant, carrier_store_size(variant));
 }
 
 void decode_store(ByteSpan in, FormatVariant variant, CarrierRecord& r) {
@@ -127,18 +141,29 @@ void decode_store(ByteSpan in, FormatVariant variant, CarrierRecord& r) {
   r.switches = variant == FormatVariant::SwitchOnCarrier ? get_switches(in, 36) : SwitchSettings{};
 }
 
-Bytes encode_store(const ServiceRecord& r, FormatVariant) {
-  ByteWriter w(48);
-  put_name(w, r.name);
-  for (std::uint8_t b : {r.service_type, r.flag_a, r.flag_b, r.flag_c}) w.u8(b);
-  w.u32_le(r.video_pid);
-  w.u32_le(r.audio_pid);
-  w.u32_le(r.pcr_pid);
-  for (std::uint8_t b : {r.favourite_groups, r.scrambled, r.preference, r.factory_default}) w.u8(b);
-  w.u16_le(r.program_number);
-  for (std::uint8_t b : {r.flag_e, r.name_unchanged, r.pids_unchanged, r.flag_f}) w.u8(b);
-  w.u16_le(r.filler);
-  return w.take();
+void encode_store_into(const ServiceRecord& r, FormatVariant, MutableByteSpan out) {
+  put_name(out, 0, r.name);
+  out[20] = r.service_type;
+  out[21] = r.flag_a;
+  out[22] = r.flag_b;
+  out[23] = r.flag_c;
+  store_u32_le(out, 24, r.video_pid);
+  store_u32_le(out, 28, r.audio_pid);
+  store_u32_le(out, 32, r.pcr_pid);
+  out[36] = r.favourite_groups;
+  out[37] = r.scrambled;
+  out[38] = r.preference;
+  out[39] = r.factory_default;
+  store_u16_le(out, 40, r.program_number);
+  out[42] = r.flag_e;
+  out[43] = r.name_unchanged;
+  out[44] = r.pids_unchanged;
+  out[45] = r.flag_f;
+  store_u16_le(out, 46, r.filler);
+}
+
+Bytes encode_store(const ServiceRecord& r, FormatVariant variant) {
+  return encode_one(r, variant, kServiceStoreSize);
 }
 
 void decode_store(ByteSpan in, FormatVariant, ServiceRecord& r) {

@@ -114,6 +114,11 @@ Bytes encode_store(const LnbRecord& record, FormatVariant variant);
 Bytes encode_store(const SatelliteRecord& record, FormatVariant variant);
 Bytes encode_store(const CarrierRecord& record, FormatVariant variant);
 Bytes encode_store(const ServiceRecord& record, FormatVariant variant);
+// The same written into out, which holds exactly one record of the store size.
+void encode_store_into(const LnbRecord& record, FormatVariant variant, MutableByteSpan out);
+void encode_store_into(const SatelliteRecord& record, FormatVariant variant, MutableByteSpan out);
+void encode_store_into(const CarrierRecord& record, FormatVariant variant, MutableByteSpan out);
+void encode_store_into(const ServiceRecord& record, FormatVariant variant, MutableByteSpan out);
 void decode_store(ByteSpan in, FormatVariant variant, LnbRecord& out);
 void decode_store(ByteSpan in, FormatVariant variant, SatelliteRecord& out);
 void decode_store(ByteSpan in, FormatVariant variant, CarrierRecord& out);

@@ -98,12 +98,10 @@ std::uint32_t WorkingStore::carrier_of_service(std::size_t service) const {
 template <class Record>
 static Bytes encode_all(const std::vector<Record>& records, FormatVariant variant,
                         std::size_t record_size) {
-  Bytes out;
-  out.reserve(records.size() * record_size);
-  for (const Record& r : records) {
-    Bytes one = encode_store(r, variant);
-    out.insert(out.end(), one.begin(), one.end());
-  }
+  Bytes out(records.size() * record_size);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    encode_store_into(records[i], variant,
+                      MutableByteSpan(out).subspan(i * record_size, record_size));
   return out;
 }
 

@@ -95,6 +95,22 @@ std::vector<std::string> check_record_links(const NewLayoutFile& file, std::size
   return problems;
 }
 
+std::vector<std::string> check_carrier_grouping(const Database& db, std::size_t limit) {
+  std::vector<std::string> problems;
+  Capped carriers{problems, limit};
+  std::size_t c = 0;
+  for (std::size_t s = 0; s < db.satellites.size(); ++s)
+    for (std::uint32_t k = 0; k < db.satellites[s].carrier_count && c < db.carriers.size();
+         ++k, ++c)
+      if (db.carriers[c].satellite_index != s)
+        carriers.add(
+            format_text("carrier %zu names satellite %u, but lies among the carriers of "
+                        "satellite %zu",
+                        c + 1, db.carriers[c].satellite_index + 1u, s + 1));
+  carriers.close("carriers out of their satellite's place");
+  return problems;
+}
+
 FileCheck check_static_database(ByteSpan file, FormatVariant variant, int product_type,
                                 Messenger& messages) {
   FileCheck result;
@@ -113,6 +129,9 @@ FileCheck check_static_database(ByteSpan file, FormatVariant variant, int produc
   }
   result.readable = true;
   for (std::string& p : check_record_links(*parsed.file)) result.problems.push_back(std::move(p));
+  if (file.size() >= 2 && file[0] == 'S')
+    for (std::string& p : check_carrier_grouping(parsed.file->database))
+      result.problems.push_back(std::move(p));
   for (std::string& p : check_database(parsed.file->database, lnb_limit(product_type)))
     result.problems.push_back(std::move(p));
   return result;

@@ -23,12 +23,17 @@ std::vector<std::string> check_file_structure(ByteSpan file);
 // `limit` lines per kind, then one line with the number left out.
 std::vector<std::string> check_record_links(const NewLayoutFile& file, std::size_t limit = 10);
 
+// Carriers that do not lie among the carriers of the satellite they name: the old
+// layout lists carriers by satellite (each satellite states where its carriers start).
+std::vector<std::string> check_carrier_grouping(const Database& database, std::size_t limit = 10);
+
 struct FileCheck {
   bool readable = false;  // false: the file was refused (problems holds why)
   std::vector<std::string> problems;
 };
 
-// Everything above and the database invariants, for a file of either layout.
+// Everything above and the database invariants, for a file of either layout (the
+// carrier grouping for old-layout files only).
 FileCheck check_static_database(ByteSpan file, FormatVariant variant, int product_type,
                                 Messenger& messages);
 

@@ -142,13 +142,16 @@ NewLayoutFile parse(ByteSpan data, FormatVariant variant, int product_type, bool
   SectionHeader h = expect_section(in, kTagLnb, new_lnb_size(variant));
   for (unsigned i = 0; i < h.count; ++i) db.lnbs.push_back(read_lnb(in, variant));
   h = expect_section(in, kTagSatellite, new_satellite_size(variant));
+  db.satellites.reserve(h.count);
   for (unsigned i = 0; i < h.count; ++i) db.satellites.push_back(read_satellite(in, variant));
   h = expect_section(in, kTagCarrier, new_carrier_size(variant));
   file.carrier_first_services.resize(h.count);
+  db.carriers.reserve(h.count);
   for (unsigned i = 0; i < h.count; ++i)
     db.carriers.push_back(read_carrier(in, variant, file.carrier_first_services[i]));
   h = expect_section(in, kTagService, kNewServiceSize);
   file.service_carriers.resize(h.count);
+  db.services.reserve(h.count);
   for (unsigned i = 0; i < h.count; ++i)
     db.services.push_back(read_service(in, file.service_carriers[i]));
 
@@ -156,6 +159,7 @@ NewLayoutFile parse(ByteSpan data, FormatVariant variant, int product_type, bool
   if (h.count != 0 && h.count != db.services.size())
     damaged(format_text("the channel order has %u entries for %zu services", h.count,
                         db.services.size()));
+  db.osl.reserve(db.services.size());
   for (unsigned i = 0; i < h.count; ++i) db.osl.push_back(in.u16_le());
   if (h.count == 0)  // no channel order stored: the storage order stands in for it
     for (std::size_t i = 0; i < db.services.size(); ++i) db.osl.push_back(static_cast<std::uint16_t>(i));

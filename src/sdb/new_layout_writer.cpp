@@ -78,8 +78,13 @@ Bytes write_new_layout(const Database& db, const NewLayoutWriteOptions& o) {
     lnb_slots = std::max<std::size_t>(lnb_slots, lnb_limit(o.product_type));
     if (o.product_type == 2) satellite_slots = std::max<std::size_t>(satellite_slots, 64);
   }
-  ByteWriter out(kNewHeaderSize + 6 * kSectionHeaderSize + 8 * lnb_slots + 32 * satellite_slots +
-                 40 * db.carriers.size() + 34 * db.services.size() + kUserBoxSize);
+  // The whole file in one buffer, each field stored in place.
+  const std::size_t osl_entries = db.services.empty() ? 0 : db.osl.size();
+  ByteWriter out(kNewHeaderSize + 6 * kSectionHeaderSize + new_lnb_size(o.variant) * lnb_slots +
+                 new_satellite_size(o.variant) * satellite_slots +
+                 new_carrier_size(o.variant) * db.carriers.size() +
+                 std::size_t{kNewServiceSize} * db.services.size() + 2 * osl_entries +
+                 kUserBoxSize);
   write_header(out, o);
 
   write_section_header(out, kTagLnb, new_lnb_size(o.variant), static_cast<std::uint16_t>(lnb_slots));

@@ -94,6 +94,27 @@ TEST(FileCheck, ServicesNamingAnotherCarrierThanTheirRunAreReported) {
                   "service 4 names carrier 1, but lies in the services of carrier 2"));
 }
 
+TEST(FileCheck, OldLayoutCarriersMustLieAmongTheirSatellitesCarriers) {
+  const Database db = test::make_database(1, 2, 1, 0);
+  Bytes old_file = test::old_layout_bytes(db);
+  ASSERT_THAT(problems_of(old_file), IsEmpty());
+  // The two carriers exchange their satellites: each now lies in the other's place.
+  std::size_t old_carriers = sdb::kOldHeaderSize + 3 * sdb::kSectionHeaderSize + 12 + 2 * 28;
+  for (std::size_t c = 0; c < 2; ++c) {
+    std::uint32_t w = load_u32_le(old_file, old_carriers + 36 * c + 8);
+    set_bits(w, 0, 9, static_cast<std::uint32_t>(1 - c));
+    store_u32_le(old_file, old_carriers + 36 * c + 8, w);
+  }
+  EXPECT_THAT(
+      problems_of(old_file),
+      ElementsAre("carrier 1 names satellite 2, but lies among the carriers of satellite 1",
+                  "carrier 2 names satellite 1, but lies among the carriers of satellite 2"));
+  // The new layout keeps carriers in the editor's order, which need not be grouped.
+  Database moved = db;
+  std::swap(moved.carriers[0].satellite_index, moved.carriers[1].satellite_index);
+  EXPECT_THAT(problems_of(test::new_layout_bytes(moved)), IsEmpty());
+}
+
 TEST(FileCheck, ManyBrokenLinksAreSummedUp) {
   const Database db = test::make_database(1, 1, 1, 15);
   Bytes file = test::new_layout_bytes(db);
