@@ -188,6 +188,30 @@ TEST_F(OstraFileSafety, AFileTooLargeForADatabaseIsRefusedBeforeItIsRead) {
   EXPECT_LT(r.peak_memory_kb, 64 * 1024);
 }
 
+// A list import holds about three copies of its list at most (measured above what the
+// process needs for a small database).
+TEST_F(OstraFileSafety, AListImportTakesAFewTimesItsListInMemory) {
+  std::vector<SdxRecord> records(45000);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%06zu", 10700 + (i / 500) * 4);
+    records[i].frequency = text;
+    std::snprintf(text, sizeof text, "%05zu", i % 500 + 1);
+    records[i].service_id = text;
+    std::snprintf(text, sizeof text, "Ch%06zu", i);
+    records[i].name = text;
+  }
+  put("large.sdx", text_bytes(sdx_file(records, "\n")));
+  double list_size = static_cast<double>(fs::file_size(home() / "large.sdx"));
+  CliResult baseline = ostra({"info", "db.bin"});
+  CliResult import = ostra({"import", "large.sdx", "-o", "large.bin"});
+  ASSERT_EQ(import.exit_code, 0) << import.err;
+  double held = static_cast<double>(import.peak_memory_kb - baseline.peak_memory_kb) * 1024.0;
+  EXPECT_LT(held, 3.5 * list_size)
+      << "peak " << import.peak_memory_kb << " KB against " << baseline.peak_memory_kb
+      << " KB for a list of " << list_size << " bytes";
+}
+
 TEST_F(OstraFileSafety, InterruptedRunRemovesItsTemporariesAndKeepsTheOldOutput) {
   Bytes old_output = {'o', 'l', 'd'};
   for (const char* point : {"working-folder", "before-rename"})
