@@ -293,15 +293,21 @@ int run_upload(const LinkOptions& o) {
     desc.end_address = static_cast<std::uint32_t>(data->size() + 32);
     desc.compressed = o.compress ? 1 : 0;
     urt = folder / "TempUploadFile.urt";
-    if (image::GenerateUrtFile(params, image, urt, desc) != image::kUrtSuccess) {
-      session.messages().error("URT File generation process failed");
+    int result = image::GenerateUrtFile(params, image, urt, desc);
+    if (result != image::kUrtSuccess) {
+      static const char* kReasons[] = {"", "the image or a temporary file cannot be opened",
+                                       "a temporary file cannot be opened", "reading failed",
+                                       "writing failed"};
+      session.messages().error("URT File generation process failed\n" + o.input + ": " +
+                               (result >= 1 && result <= 4 ? kReasons[result] : "failed"));
       return kExitFailure;
     }
   } else {
     // The sender would stop at a broken file and wait for the loader again; say so now.
     int problem = link::check_urt_framing(*data);
     if (problem != 0) {
-      std::cout << link::upload_report_text(problem);
+      std::cout << link::upload_report_text(problem) << std::flush;
+      std::cerr << o.input << ": the loader would not accept this URT file\n";
       return kExitFailure;
     }
   }

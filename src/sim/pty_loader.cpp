@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "base/file_io.h"
 #include "sim/line_pacer.h"
@@ -76,9 +78,24 @@ void remove_device_link(const std::filesystem::path& path, const std::string& de
 }
 
 int run_pty_loader(const PtyLoaderOptions& options) {
+  // The images to serve are read first: nothing is set up when they cannot be.
+  std::optional<std::pair<Bytes, Bytes>> served;
+  if (!options.adb_file.empty() && !options.e2p_file.empty()) {
+    for (const auto& file : {options.adb_file, options.e2p_file}) {
+      if (read_file(file)) continue;
+      std::error_code ec;
+      std::string reason = std::filesystem::is_directory(file, ec) ? "is a folder"
+                           : std::filesystem::exists(file, ec)     ? "cannot be read"
+                                                                   : "No such file or directory";
+      std::cerr << "loader-sim: cannot read the image to serve: " << file.string() << ": " << reason
+                << '\n';
+      return 1;
+    }
+    served.emplace(*read_file(options.adb_file), *read_file(options.e2p_file));
+  }
   int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    std::cerr << "loader-sim: cannot create a pseudo-terminal\n";
+    std::cerr << "loader-sim: cannot create a pseudo-terminal: " << std::strerror(errno) << '\n';
     return 1;
   }
   std::string device = ::ptsname(master);
@@ -117,15 +134,7 @@ int run_pty_loader(const PtyLoaderOptions& options) {
       },
       [](const std::string& line) { std::cout << line << std::endl; }, options.faults);
 
-  if (!options.adb_file.empty() && !options.e2p_file.empty()) {
-    auto adb = read_file(options.adb_file);
-    auto e2p = read_file(options.e2p_file);
-    if (!adb || !e2p) {
-      std::cerr << "loader-sim: cannot read the images to serve\n";
-      return 1;
-    }
-    loader.set_download_images(std::move(*adb), std::move(*e2p));
-  }
+  if (served) loader.set_download_images(std::move(served->first), std::move(served->second));
   Bytes held_adb, held_e2p;
   loader.on_image = [&](const ReceivedImage& r) {
     if (!options.store_dir.empty()) {

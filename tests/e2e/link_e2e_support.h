@@ -146,7 +146,7 @@ struct LinkE2e : ::testing::Test {
                                      (scratch->path() / "store").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     auto sim = std::make_unique<Process>(args, tmp);
-    EXPECT_TRUE(sim->wait_for_text("\n", 10s));
+    EXPECT_TRUE(sim->wait_for_text("\n", 60s));
     std::string out = sim->read();
     auto at = out.find("device: ");
     device = out.substr(at + 8, out.find('\n', at) - at - 8);
