@@ -135,8 +135,23 @@ void on_next_dialog(std::function<void(QDialog*)> action) {
   wait_for_dialog(std::move(action), QApplication::activeModalWidget(), 50);
 }
 
-void press_on_next_box(QMessageBox::StandardButton button, QString* text) {
-  on_next_dialog([button, text](QDialog* dialog) {
+bool dialog_awaited() { return pending_dialogs > 0; }
+
+MessageAnswer SwitchingSink::show(const Message& message) {
+  auto* scripted = dynamic_cast<ScriptedMessageSink*>(target);
+  if (!scripted && !dialog_awaited()) {
+    fail(QString("a message box nobody waits for: \"%1\"")
+             .arg(QString::fromStdString(message.text)));
+    return message.buttons == MessageButtons::YesNo ? MessageAnswer::No
+           : message.buttons == MessageButtons::Ok  ? MessageAnswer::Ok
+                                                    : MessageAnswer::Cancel;
+  }
+  return target->show(message);
+}
+
+void press_on_next_box(QMessageBox::StandardButton button, QString* text,
+                       std::function<void()> next) {
+  on_next_dialog([button, text, next](QDialog* dialog) {
     auto* box = qobject_cast<QMessageBox*>(dialog);
     if (!box) {
       fail(QString("expected a message box, \"%1\" opened").arg(dialog->windowTitle()));
@@ -150,6 +165,7 @@ void press_on_next_box(QMessageBox::StandardButton button, QString* text) {
       box->reject();
       return;
     }
+    if (next) next();
     QTest::mouseClick(b, Qt::LeftButton);
   });
 }

@@ -48,7 +48,7 @@ class ScriptedMessageSink : public MessageSink {
 // Hands the program's messages to the scripted sink or to real message boxes.
 class SwitchingSink : public MessageSink {
  public:
-  MessageAnswer show(const Message& message) override { return target->show(message); }
+  MessageAnswer show(const Message& message) override;
   void trace(const std::string& line) override { target->trace(line); }
   MessageSink* target = nullptr;
 };
@@ -92,8 +92,13 @@ struct OpenedSample {
 // fill its fields and press a button; the test then triggers what opens it.
 void on_next_dialog(std::function<void(QDialog*)> action);
 // Presses a standard button of the next real QMessageBox that opens; its text is kept
-// in *text when given.
-void press_on_next_box(QMessageBox::StandardButton button, QString* text = nullptr);
+// in *text when given. next runs just before the press: there a test waits for the
+// dialog that the answer opens.
+void press_on_next_box(QMessageBox::StandardButton button, QString* text = nullptr,
+                       std::function<void()> next = {});
+// True while the test waits for a dialog; a real message box that nobody waits for
+// fails the test instead of blocking it.
+bool dialog_awaited();
 // Presses the named button of a dialog; fail the test when there is none.
 void click(QDialog* dialog, const char* button);
 void set_text(QDialog* dialog, const char* edit, const QString& text);

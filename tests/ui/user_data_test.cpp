@@ -13,6 +13,7 @@
 
 #include "base/file_io.h"
 #include "database/context.h"
+#include "sdb/bin_file.h"
 #include "sdb/file_check.h"
 #include "ui/editor/editor_window.h"
 #include "ui/frame/commands.h"
@@ -175,9 +176,14 @@ class UserDataTest : public QObject {
     run->frame->command(cmd::Close);
     QCOMPARE(asked, QString("The database has unsaved changes."));
     QVERIFY(run->frame->editor());
-    // New asks too; Save writes the file (through the SDB version dialog) and goes on.
-    press_on_next_box(QMessageBox::Save);
-    on_next_dialog([](QDialog* version) { click(version, "okButton"); });
+    // New asks too; Save writes the file (through the SDB version dialog, keeping the
+    // old layout although its program numbers are counted anew) and goes on.
+    press_on_next_box(QMessageBox::Save, nullptr, [] {
+      on_next_dialog([](QDialog* version) {
+        press_on_next_box(QMessageBox::No);
+        click(version, "okButton");
+      });
+    });
     run->frame->command(cmd::New);
     QCoreApplication::processEvents();
     QVERIFY(run->frame->editor());
@@ -261,6 +267,69 @@ class UserDataTest : public QObject {
     o.run->frame->command(cmd::SaveAs);
     std::vector<std::string> problems = problems_of_file(saved, o.run->session->product_type());
     QVERIFY2(problems.empty(), problems.empty() ? "" : problems.front().c_str());
+  }
+
+  void save_keeps_program_numbers_in_the_layout_the_user_chooses() {
+    OpenedSample o;
+    WorkingStore& store = o.run->session->context().store;
+    const QString file = QString::fromStdString(o.run->session->current_file.string());
+    QCOMPARE(static_cast<int>(*sdb::DetectBinLayout(file.toStdString())),
+             static_cast<int>(sdb::SdbLayout::Old));
+    // A program number of the user's own.
+    o.ed->select_node(o.tree->carrier_index(0, 0));
+    o.ed->set_focus_pane(Pane::List);
+    o.ed->list()->selectRow(0);
+    const std::uint32_t service = o.ed->list_model()->record_of_row(0);
+    on_next_dialog([](QDialog* d) {
+      set_text(d, "programNumber", "4321");
+      click(d, "okButton");
+    });
+    QTest::keyClick(o.ed->list(), Qt::Key_Return);
+    QCOMPARE(store.get<ServiceRecord>(service).program_number, std::uint16_t{4321});
+    // Save in the document's old layout would lose it: the user takes the new layout.
+    o.run->sink.script_answer(MessageAnswer::Yes);
+    on_next_dialog([](QDialog* version) { click(version, "okButton"); });
+    o.run->frame->command(cmd::Save);
+    QVERIFY(texts(o.run->sink).last().startsWith("The old layout keeps no program numbers"));
+    QCOMPARE(static_cast<int>(*sdb::DetectBinLayout(file.toStdString())),
+             static_cast<int>(sdb::SdbLayout::New));
+    // The document now saves in the new layout without asking again.
+    const std::size_t asked = o.run->sink.messages.size();
+    o.ed->select_node(o.tree->carrier_index(0, 1));
+    o.ed->set_focus_pane(Pane::List);
+    o.ed->list()->selectRow(0);
+    QTest::keyClick(o.ed->list(), Qt::Key_Delete);
+    QVERIFY(o.ed->windowTitle().startsWith("*"));
+    on_next_dialog([](QDialog* version) { click(version, "okButton"); });
+    o.run->frame->command(cmd::Save);
+    QCOMPARE(o.run->sink.messages.size(), asked);
+    // Reopened, the number is still there.
+    o.ed->close_without_asking();
+    QVERIFY(o.run->frame->open_file(file.toStdString()));
+    bool found = false;
+    for (std::uint32_t s = 0; s < store.service_count(); ++s)
+      found |= store.get<ServiceRecord>(s).program_number == 4321;
+    QVERIFY(found);
+    QCOMPARE(static_cast<int>(o.run->session->current_layout),
+             static_cast<int>(sdb::SdbLayout::New));
+
+    // Save As offers both layouts; the old one chosen knowingly loses the numbers.
+    QString offered;
+    const QString old_copy = o.machine.dir.path() + "/old-copy.bin";
+    o.run->frame->file_chooser().save = [&](QWidget*, const QString&, const QString& filter,
+                                            const QString&) {
+      offered = filter;
+      *o.run->frame->file_chooser().chosen_type = 0;
+      return old_copy;
+    };
+    o.run->sink.script_answer(MessageAnswer::No);
+    o.run->frame->command(cmd::SaveAs);
+    QCOMPARE(offered.split(";;"),
+             (QStringList{
+                 "StaticDatabase BIN Files, old layout ( *.BIN *.bin )",
+                 "StaticDatabase BIN Files, new layout (keeps program numbers) ( *.BIN *.bin )"}));
+    QCOMPARE(static_cast<int>(*sdb::DetectBinLayout(old_copy.toStdString())),
+             static_cast<int>(sdb::SdbLayout::Old));
   }
 
   void save_as_takes_a_name_typed_without_suffix_in_the_real_file_dialog() {

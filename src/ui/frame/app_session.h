@@ -18,6 +18,7 @@
 #include "config/settings_store.h"
 #include "database/context.h"
 #include "database/field_checks.h"
+#include "sdb/bin_file.h"
 #include "ui/frame/change_mark.h"
 #include "ui/frame/list_colours.h"
 #include "ui/frame/recent_files.h"
@@ -59,6 +60,11 @@ class AppSession {
   // The open database as last opened or saved: the title's "*" and the unsaved-changes
   // question follow it.
   ChangeMark change_mark;
+  // The layout the open database was read from or last saved in; Save writes it.
+  sdb::SdbLayout current_layout = sdb::SdbLayout::Old;
+  // Whether the user has been told, for the open database, that the old layout changes
+  // its program numbers.
+  bool program_number_note_given = false;
   bool database_modified() { return context_ && change_mark.modified(context_->store); }
   void mark_database_clean() {
     if (context_) change_mark.set_clean(context_->store);

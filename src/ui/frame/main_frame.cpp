@@ -114,17 +114,26 @@ bool editor_command(int id) {
 
 }  // namespace
 
+namespace {
+const char* const kOldLayoutFilter = "StaticDatabase BIN Files, old layout ( *.BIN *.bin )";
+const char* const kNewLayoutFilter = "StaticDatabase BIN Files, new layout (keeps program numbers) ( *.BIN *.bin )";
+}  // namespace
+
 FileChooser FileChooser::dialogs() {
   FileChooser c;
   c.open = [](QWidget* parent, const QString& title, const QString& filter, const QString&) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
   };
-  c.save = [](QWidget* parent, const QString& title, const QString& filter, const QString& suffix) {
+  c.save = [chosen = c.chosen_type](QWidget* parent, const QString& title, const QString& filter,
+                                     const QString& suffix) {
     QFileDialog dialog(parent, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                     : QString();
+    const QStringList types = filter.split(";;");
+    if (*chosen >= 0 && *chosen < types.size()) dialog.selectNameFilter(types[*chosen]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    *chosen = static_cast<int>(types.indexOf(dialog.selectedNameFilter()));
+    return dialog.selectedFiles().first();
   };
   return c;
 }
@@ -406,6 +415,8 @@ EditorWindow* MainFrame::new_editor(const QString& title_name) {
   });
   sub->showMaximized();
   window->tree()->setFocus();
+  session_.current_layout = sdb::SdbLayout::Old;
+  session_.program_number_note_given = false;
   session_.mark_database_clean();
   update_states();
   return window;
@@ -420,6 +431,8 @@ bool MainFrame::open_file(const std::filesystem::path& path, bool add_to_recent)
     return false;
   }
   session_.current_file = path;
+  session_.current_layout = sdb::DetectBinLayout(path).value_or(sdb::SdbLayout::Old);
+  session_.program_number_note_given = false;
   session_.mark_database_clean();
   if (add_to_recent) {
     session_.recent.add(path.string());
@@ -461,28 +474,49 @@ bool MainFrame::save(bool save_as) {
     return false;
   }
   std::filesystem::path path = session_.current_file;
+  sdb::SdbLayout layout = sdb::has_old_layout(context.format_variant) ? session_.current_layout : sdb::SdbLayout::New;
   if (save_as || path.empty()) {
-    QString chosen = chooser_.save(this, save_as ? "Save As" : "Save", "StaticDatabase BIN Files ( *.BIN *.bin )", "bin");
+    // Both layouts are offered where the build has an old one; the document's own
+    // layout comes first in the dialog.
+    const bool both = sdb::has_old_layout(context.format_variant);
+    const QString filter = both ? QString("%1;;%2").arg(kOldLayoutFilter, kNewLayoutFilter) : QString(kNewLayoutFilter);
+    *chooser_.chosen_type = both ? (layout == sdb::SdbLayout::New ? 1 : 0) : 0;
+    QString chosen = chooser_.save(this, save_as ? "Save As" : "Save", filter, "bin");
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
+    if (both && *chooser_.chosen_type >= 0) layout = *chooser_.chosen_type == 1 ? sdb::SdbLayout::New : sdb::SdbLayout::Old;
   }
   if (!save_as && !run_sdb_version_dialog(this, session_)) return false;
-  sdb::SaveOptions options;
-  options.full_tables = !save_as;
+  layout = layout_to_save(layout);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  bool ok = sdb::SaveBinFile(context, path, options);
+  bool ok = sdb::SaveBinFile(context, path, sdb::save_options_for(layout, !save_as));
   QApplication::restoreOverrideCursor();
   if (!ok) {
     session_.messages().error("Error No: -11 \n Save as BIN File");
     return false;
   }
   session_.current_file = path;
+  session_.current_layout = layout;
   session_.mark_database_clean();
   editor()->set_title(QString::fromStdString(path.string()));
   session_.recent.add(path.string());
   rebuild_recent_menu();
   update_states();
   return true;
+}
+
+sdb::SdbLayout MainFrame::layout_to_save(sdb::SdbLayout wanted) {
+  if (wanted != sdb::SdbLayout::Old || session_.program_number_note_given) return wanted;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::size_t changed = sdb::ProgramNumbersChangedByOldLayout(session_.context());
+  QApplication::restoreOverrideCursor();
+  if (changed == 0) return wanted;
+  session_.program_number_note_given = true;
+  bool take_new = session_.messages().ask(
+      format_text("The old layout keeps no program numbers: saving in it changes the program number of %zu "
+                  "service(s).\nSave in the new layout instead (it keeps them)?",
+                  changed));
+  return take_new ? sdb::SdbLayout::New : sdb::SdbLayout::Old;
 }
 
 void MainFrame::sdb_information() {
@@ -547,6 +581,7 @@ void MainFrame::open_recent(int number) {
 }
 
 void MainFrame::import_list(int id) {
+  const sdb::SdbLayout open_layout = session_.current_layout;
   std::optional<ImportResult> result = run_list_import(this, session_, chooser_, id, editor() != nullptr);
   if (!result) return;
   std::error_code ignored;
@@ -561,6 +596,7 @@ void MainFrame::import_list(int id) {
     // The imported database takes the place of the file that was open; that file still
     // holds the old database until the user saves.
     session_.current_file = result->name;
+    session_.current_layout = open_layout;
     session_.change_mark.set_modified();
     editor()->set_title(QString::fromStdString(result->name.string()));
     update_states();

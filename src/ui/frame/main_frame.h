@@ -5,9 +5,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include "sdb/bin_file.h"
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QMdiArea;
 class QMenu;
@@ -24,6 +27,9 @@ struct FileChooser {
   // Returns the chosen path, or empty when cancelled.
   std::function<QString(QWidget* parent, const QString& title, const QString& filter, const QString& suffix)> open;
   std::function<QString(QWidget* parent, const QString& title, const QString& filter, const QString& suffix)> save;
+  // Where a filter offers several file types (separated by ";;"), the save dialog
+  // leaves the index of the chosen one here; -1 when the dialog did not say.
+  std::shared_ptr<int> chosen_type = std::make_shared<int>(-1);
   static FileChooser dialogs();
 };
 
@@ -69,6 +75,10 @@ class MainFrame : public QMainWindow {
   // Closes the editor window for New, Open or a recent file, asking first when the
   // database has unsaved changes; false when the user kept it.
   bool replace_editor();
+  // The layout a save writes: the document's own, unless an old-layout save would
+  // change program numbers and the user takes the new layout instead (asked once per
+  // document).
+  sdb::SdbLayout layout_to_save(sdb::SdbLayout wanted);
   void sdb_information();
   void sort();
   void undo_sorting();
