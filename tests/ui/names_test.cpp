@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "sdb/bin_file.h"
 #include "ui/editor/editor_window.h"
 #include "ui/frame/commands.h"
 #include "ui_test_classes.h"
@@ -105,16 +106,25 @@ class NamesTest : public QObject {
     QCOMPARE(typed.bytes[19], '\0');
     QCOMPARE(o.ed->list_model()->cell_text(0, 2), wanted);
 
-    const QString saved = o.machine.dir.path() + "/saved.bin";
-    o.run->frame->file_chooser().save = [&](QWidget*, const QString&, const QString&,
-                                            const QString&) { return saved; };
-    o.run->frame->command(cmd::SaveAs);
-    o.run->frame->editor()->close_without_asking();
-    QVERIFY(o.run->frame->open_file(saved.toStdString()));
-    bool found = false;
-    for (std::uint32_t s = 0; s < store.service_count() && !found; ++s)
-      found = store.get<ServiceRecord>(s).name == typed;
-    QVERIFY2(found, "the typed name did not come back byte for byte");
+    // Saved in each layout and opened again, the bytes are the same.
+    for (sdb::SdbLayout layout : {sdb::SdbLayout::Old, sdb::SdbLayout::New}) {
+      const bool old_layout = layout == sdb::SdbLayout::Old;
+      const QString saved = o.machine.dir.path() + (old_layout ? "/old.bin" : "/new.bin");
+      o.run->frame->file_chooser().save = [&](QWidget*, const QString&, const QString&,
+                                              const QString&) {
+        *o.run->frame->file_chooser().chosen_type = old_layout ? 0 : 1;
+        return saved;
+      };
+      o.run->frame->command(cmd::SaveAs);
+      QCOMPARE(static_cast<int>(*sdb::DetectBinLayout(saved.toStdString())),
+               static_cast<int>(layout));
+      o.run->frame->editor()->close_without_asking();
+      QVERIFY(o.run->frame->open_file(saved.toStdString()));
+      bool found = false;
+      for (std::uint32_t s = 0; s < store.service_count() && !found; ++s)
+        found = store.get<ServiceRecord>(s).name == typed;
+      QVERIFY2(found, old_layout ? "old layout: the name changed" : "new layout: the name changed");
+    }
   }
 };
 
