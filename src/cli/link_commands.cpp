@@ -24,6 +24,7 @@
 #include "image/urt_file.h"
 #include "link/adb_parsing.h"
 #include "link/database_upload.h"
+#include "link/file_reason.h"
 #include "link/transfer_session.h"
 #include "link/upload_reports.h"
 #include "sdb/bin_file.h"
@@ -50,17 +51,6 @@ struct LinkOptions {
   std::string to = "old";
   std::string out_dir;
 };
-
-// Why a file cannot be read, in the system's words ("is a folder" for a folder).
-std::string read_problem(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "is a folder";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return "cannot be read";
-}
 
 // Checks, before minutes of receiving, that the output can be written: its folder exists
 // and takes a new file, and the output is not a folder. Empty when it can.
@@ -269,8 +259,8 @@ int run_upload(const LinkOptions& o) {
   if (!session.ok()) return kExitFailure;
   std::optional<Bytes> data = read_file(o.input);
   if (!data) {
-    session.messages().error("File access error - UploadURTPacketThread\n" + o.input + ": " +
-                             read_problem(o.input));
+    session.messages().error("File access error - UploadURTPacketThread\n" +
+                             link::read_reason(o.input));
     return kExitFailure;
   }
   std::filesystem::path urt = o.input;
@@ -295,11 +285,8 @@ int run_upload(const LinkOptions& o) {
     urt = folder / "TempUploadFile.urt";
     int result = image::GenerateUrtFile(params, image, urt, desc);
     if (result != image::kUrtSuccess) {
-      static const char* kReasons[] = {"", "the image or a temporary file cannot be opened",
-                                       "a temporary file cannot be opened", "reading failed",
-                                       "writing failed"};
       session.messages().error("URT File generation process failed\n" + o.input + ": " +
-                               (result >= 1 && result <= 4 ? kReasons[result] : "failed"));
+                               link::urt_result_reason(result));
       return kExitFailure;
     }
   } else {

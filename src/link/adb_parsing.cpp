@@ -4,6 +4,7 @@
 #include "base/file_io.h"
 #include "link/adb_image.h"
 #include "link/download.h"
+#include "link/file_reason.h"
 #include "sdb/new_layout.h"
 
 namespace ostra::link {
@@ -12,7 +13,8 @@ bool ADBParsing(DatabaseContext& context, const std::filesystem::path& folder) {
   std::optional<Bytes> e2p = read_file(folder / kE2pDumpName);
   std::optional<Bytes> adb = read_file(folder / kAdbDumpName);
   if (!e2p || !adb) {
-    context.messages.error("File access error");
+    context.messages.error("File access error\n" +
+                           read_reason(folder / (e2p ? kAdbDumpName : kE2pDumpName)));
     return false;
   }
   std::string error;
@@ -30,8 +32,9 @@ bool ADBParsing(DatabaseContext& context, const std::filesystem::path& folder) {
   options.written_at = current_date_time();
   options.user_settings = parsed->user_settings;
   Bytes file = sdb::write_new_layout(parsed->database, options);
-  if (!replace_file_atomically(folder / kDumpSdbName, file)) {
-    context.messages.error("File write-access error");
+  std::string reason;
+  if (!replace_file_atomically(folder / kDumpSdbName, file, &reason)) {
+    context.messages.error("File write-access error\n" + reason);
     return false;
   }
   return true;

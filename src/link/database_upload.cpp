@@ -1,12 +1,14 @@
 #include "link/database_upload.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/file_io.h"
 #include "base/text_format.h"
 #include "image/compressed_image.h"
 #include "image/urt_file.h"
 #include "link/adb_image.h"
+#include "link/file_reason.h"
 #include "sdb/bin_file.h"
 
 namespace ostra::link {
@@ -62,14 +64,18 @@ bool CreateADBBINFilesToUpload(DatabaseContext& context, const std::filesystem::
   const auto e2p_path = folder / "ZqvE2PDump.dbi";
   Bytes adb = open_or_create(adb_path, kAdbImageSize, adb_fresh);
   std::uint32_t carrier_entries = write_adb_partitions(db, type, adb);
+  errno = 0;
   if (!write_file(adb_path, adb)) {
-    context.messages.error("File access error - CreateADBBINFilesToUpload.");
+    context.messages.error("File access error - CreateADBBINFilesToUpload.\n" +
+                           file_reason(adb_path, errno));
     return false;
   }
   Bytes e2p = open_or_create(e2p_path, kE2pImageSize, e2p_fresh);
   write_e2p_image(db, type, carrier_entries, context.user_settings(), e2p_fresh, e2p);
+  errno = 0;
   if (!write_file(e2p_path, e2p)) {
-    context.messages.error("File write access error :- Kelvo Partition");
+    context.messages.error("File write access error :- Kelvo Partition\n" +
+                           file_reason(e2p_path, errno));
     return false;
   }
 
@@ -85,9 +91,10 @@ bool CreateADBBINFilesToUpload(DatabaseContext& context, const std::filesystem::
   adb_desc.software_major = identity.software_major;
   adb_desc.software_minor = identity.software_minor;
   auto params = image::SetUrtParameters(0xF1, 0xF2, 32, 2048, 0, 0, 0, folder);
-  if (image::GenerateUrtFile(params, adb_path, folder / kAdbUrtName, adb_desc) !=
-      image::kUrtSuccess) {
-    context.messages.error("ADB info. urt generation failed.");
+  if (int r = image::GenerateUrtFile(params, adb_path, folder / kAdbUrtName, adb_desc);
+      r != image::kUrtSuccess) {
+    context.messages.error("ADB info. urt generation failed.\n" + (folder / kAdbUrtName).string() +
+                           ": " + urt_result_reason(r));
     return false;
   }
   image::ImageDescription e2p_desc = adb_desc;
@@ -97,10 +104,11 @@ bool CreateADBBINFilesToUpload(DatabaseContext& context, const std::filesystem::
   e2p_desc.start_address = 0;
   e2p_desc.end_address = kE2pImageSize;
   params = image::SetUrtParameters(0xF1, 0xF2, 32, 2048, 0, 0, 0, folder);
-  if (image::GenerateUrtFile(params, e2p_path, folder / kKelvoUrtName, e2p_desc) !=
-      image::kUrtSuccess) {
+  if (int r = image::GenerateUrtFile(params, e2p_path, folder / kKelvoUrtName, e2p_desc);
+      r != image::kUrtSuccess) {
     remove_file_quietly(folder / kAdbUrtName);
-    context.messages.error("Kelvo Info. urt generation failed.");
+    context.messages.error("Kelvo Info. urt generation failed.\n" +
+                           (folder / kKelvoUrtName).string() + ": " + urt_result_reason(r));
     return false;
   }
   upload_list = {folder / kAdbUrtName, folder / kKelvoUrtName};
@@ -194,7 +202,8 @@ std::optional<std::filesystem::path> prepare_sdb_upload(DatabaseContext& context
   remove_file_quietly(bin_path);
   remove_file_quietly(folder / kCompressedBinName);
   if (result != image::kUrtSuccess) {
-    context.messages.error("URT File generation process failed");
+    context.messages.error("URT File generation process failed\n" + urt_path.string() + ": " +
+                           urt_result_reason(result));
     return std::nullopt;
   }
   return urt_path;

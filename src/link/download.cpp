@@ -202,8 +202,9 @@ PollResult Downloader::image_complete(TimePoint now) {
     bool ok = image::crc32_mpeg2(image_) == expected_crc_;
     crc_ok_[image_counter_] = ok;
     const char* name = image_counter_ == 4 ? kAdbDumpName : kE2pDumpName;
-    if (!replace_file_atomically(folder_ / name, image_)) {
-      messages_.error("File write-access error");
+    std::string reason;
+    if (!replace_file_atomically(folder_ / name, image_, &reason)) {
+      messages_.error("File write-access error\n" + reason);
       phase_ = Phase::Done;
       return {true, false, kNoDeadline};
     }

@@ -1,6 +1,7 @@
 #include "link/urt_sender.h"
 
 #include "base/file_io.h"
+#include "link/file_reason.h"
 #include "link/handshake.h"
 #include "link/upload_reports.h"
 
@@ -155,7 +156,7 @@ PollResult UrtSender::poll(TimePoint now) {
       flags_.packets_sent = 0;
       events_.window_reset();
       if (kind_ == SenderKind::UploadWindow) flags_.sending = false;
-      messages_.error("File access error - UploadURTPacketThread");
+      messages_.error("File access error - UploadURTPacketThread\n" + read_reason(files_[file_]));
       return finish(false);
     }
     data_ = std::move(*data);

@@ -247,7 +247,9 @@ TEST(UrtSender, MissingFileIsReported) {
   s.step(100ms);
   EXPECT_TRUE(s.last.finished);
   EXPECT_EQ(s.rig.session.sink.texts(),
-            std::vector<std::string>{"File access error - UploadURTPacketThread"});
+            std::vector<std::string>{"File access error - UploadURTPacketThread\n" +
+                                     s.rig.session.file("f0.urt").string() +
+                                     ": No such file or directory"});
 }
 
 TEST(UploadReports, TextsColoursAndLogFilter) {
