@@ -5,6 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+
+# The real channel lists made by other programs lie beside the checkout. Without them
+# the tests that read them would only skip: CI must not pass that way.
+if [ ! -d ../shared/samples ]; then
+  if [ -n "${CI:-}" ]; then
+    echo "test.sh: ../shared/samples is missing; CI needs the real channel lists there" >&2
+    exit 1
+  fi
+  echo "test.sh: ../shared/samples is missing; the tests that read real lists will skip" >&2
+fi
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_WERROR=ON >/dev/null

@@ -34,10 +34,15 @@ void set_product_type(PackedDefaults& block, int product_type) {
 }
 
 StoredSettings read_settings_file(const std::filesystem::path& start_folder) {
+  // A folder, a device or a file of another size is no settings file: the defaults apply.
+  FileRead enciphered = read_file_checked(start_folder / kSettingsFileName, 4096);
+  if (!enciphered) return StoredSettings{};
+  return parse_settings_file(*enciphered.data);
+}
+
+StoredSettings parse_settings_file(ByteSpan enciphered) {
   StoredSettings settings;
-  std::optional<Bytes> enciphered = read_file(start_folder / kSettingsFileName);
-  if (!enciphered) return settings;
-  Bytes plain = settings_cipher(*enciphered);
+  Bytes plain = settings_cipher(enciphered);
   if (plain.size() >= 4 + kPackedDefaultsSize && plain[0] == 'D' && plain[1] == 'V') {
     PackedDefaults block;
     std::copy_n(plain.begin() + 4, kPackedDefaultsSize, block.begin());
@@ -48,8 +53,7 @@ StoredSettings read_settings_file(const std::filesystem::path& start_folder) {
   return settings;
 }
 
-bool write_settings_file(const std::filesystem::path& start_folder, PackedDefaults block,
-                         int product_type) {
+Bytes settings_file_bytes(PackedDefaults block, int product_type) {
   set_product_type(block, product_type);
   ByteWriter plain(4 + kPackedDefaultsSize);
   plain.u8('D');
@@ -57,7 +61,13 @@ bool write_settings_file(const std::filesystem::path& start_folder, PackedDefaul
   plain.u8(1);
   plain.u8(static_cast<std::uint8_t>(kPackedDefaultsSize));
   plain.bytes(block);
-  return replace_file_atomically(start_folder / kSettingsFileName, settings_cipher(plain.data()));
+  return settings_cipher(plain.data());
+}
+
+bool write_settings_file(const std::filesystem::path& start_folder, PackedDefaults block,
+                         int product_type) {
+  return replace_file_atomically(start_folder / kSettingsFileName,
+                                 settings_file_bytes(block, product_type));
 }
 
 }  // namespace ostra

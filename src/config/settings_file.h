@@ -28,6 +28,10 @@ struct StoredSettings {
 // product type 1; a file whose plain form does not begin with "DV" leaves the
 // defaults absent. The plain form is never written to disk.
 StoredSettings read_settings_file(const std::filesystem::path& start_folder);
+// The same on the enciphered bytes of a settings file.
+StoredSettings parse_settings_file(ByteSpan enciphered);
+// The enciphered bytes write_settings_file writes.
+Bytes settings_file_bytes(PackedDefaults block, int product_type);
 
 // Product type stored in word 6, bits 7-14, of the packed block.
 int product_type_of(const PackedDefaults& block);

@@ -1,7 +1,6 @@
 #include "config/settings_store.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "base/file_io.h"
@@ -20,21 +19,34 @@ std::string trim(const std::string& s) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path path) : path_(std::move(path)) {
-  std::ifstream in(path_);
-  std::string line, section;
-  while (std::getline(in, line)) {
-    line = trim(line);
+IniSections parse_ini(std::string_view text) {
+  IniSections sections;
+  std::string section;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line = trim(std::string(text.substr(start, end - start)));
+    start = end + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
       section = line.substr(1, line.size() - 2);
-      sections_[section];
+      sections[section];
       continue;
     }
     std::size_t eq = line.find('=');
     if (eq == std::string::npos || section.empty()) continue;
-    sections_[section][trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+    sections[section][trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
   }
+  return sections;
+}
+
+SettingsStore::SettingsStore(std::filesystem::path path) : path_(std::move(path)) {
+  // A missing file, a folder or anything that is not a plain file starts empty.
+  FileRead data = read_file_checked(path_, 16u << 20);
+  if (data)
+    sections_ = parse_ini(
+        std::string_view(reinterpret_cast<const char*>(data.data->data()), data.data->size()));
 }
 
 std::filesystem::path SettingsStore::default_path() {

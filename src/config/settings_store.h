@@ -7,15 +7,23 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ostra {
+
+using IniSections = std::map<std::string, std::map<std::string, std::string>>;
+
+// The sections of INI text: "[section]" lines, "key=value" lines (trimmed), comments
+// after ";" or "#"; lines outside a section and other lines are ignored.
+IniSections parse_ini(std::string_view text);
 
 class SettingsStore {
  public:
   // Reads the file when it exists; a missing or unreadable file starts empty.
   explicit SettingsStore(std::filesystem::path path);
 
-  // $XDG_CONFIG_HOME (or ~/.config) /Zqv/OstraEditor/<project ID>/Version<major>.<minor>.<build>.ini
+  // $XDG_CONFIG_HOME (or ~/.config) /Zqv/OstraEditor/<project
+  // ID>/Version<major>.<minor>.<build>.ini
   static std::filesystem::path default_path();
 
   const std::filesystem::path& path() const { return path_; }
@@ -29,7 +37,7 @@ class SettingsStore {
 
  private:
   std::filesystem::path path_;
-  std::map<std::string, std::map<std::string, std::string>> sections_;
+  IniSections sections_;
 };
 
 }  // namespace ostra
