@@ -1,9 +1,12 @@
 #include "cli/cli_environment.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -87,8 +90,35 @@ bool check_input_file(const std::string& path, std::uint64_t max_size, const cha
   return false;
 }
 
+bool check_output_file(const std::string& path) {
+  std::filesystem::path target = path;
+  std::error_code ec;
+  for (int hops = 0;
+       hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec));
+       ++hops) {
+    std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  std::string problem;
+  std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  struct stat st {};
+  if (std::filesystem::is_directory(target, ec))
+    problem = "is a folder";
+  else if (::stat(folder.c_str(), &st) != 0)
+    problem = "cannot be written: " + folder.string() + ": " + std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    problem = "cannot be written: " + folder.string() + " is not a folder";
+  else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    problem = "cannot be written: " + folder.string() + ": " + std::strerror(errno);
+  if (problem.empty()) return true;
+  std::cerr << file_problem_text(path, problem) << '\n';
+  return false;
+}
+
 bool check_output_is_not_an_input(const std::string& output,
                                   const std::vector<std::string>& inputs) {
+  if (!check_output_file(output)) return false;
   for (const std::string& input : inputs)
     if (same_file(output, input)) {
       std::cerr << output << ": is the same file as the input " << input

@@ -61,6 +61,11 @@ int resolve_product_type(const CommonOptions& options);
 bool check_input_file(const std::string& path, std::uint64_t max_size = kNoSizeLimit,
                       const char* own_message = nullptr);
 
+// Checks, before any work, that an output can be written where it is named: not a
+// folder, in a folder that exists and that the user may write to (symbolic links
+// followed). "FILE: cannot be written: reason" on stderr; false after the message.
+bool check_output_file(const std::string& path);
+
 // Refuses an output that is the same file as one of the inputs (same device and inode,
 // however spelled): the output would replace what is being read. False after the message.
 bool check_output_is_not_an_input(const std::string& output,

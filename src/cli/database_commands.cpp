@@ -68,7 +68,7 @@ std::vector<std::string> keys_of(const Map& map) {
 }
 
 int run_sort(const SortCommandOptions& o) {
-  if (!check_database_file(o.input)) return kExitFailure;
+  if (!check_database_file(o.input) || !check_output_file(o.output)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();

@@ -252,6 +252,7 @@ class MergeAnswerSink : public MessageSink {
 };
 
 int run_merge(const FileOptions& o) {
+  if (!check_output_file(o.output)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();

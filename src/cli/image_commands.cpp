@@ -44,6 +44,7 @@ struct CompressOptions {
 };
 
 int run_compress(const CompressOptions& o) {
+  if (!check_output_file(o.output)) return kExitFailure;
   ImageSession s;
   FileRead data = read_file_checked(o.input);
   if (!data) {
@@ -68,6 +69,7 @@ struct DecompressOptions {
 };
 
 int run_decompress(const DecompressOptions& o) {
+  if (!check_output_file(o.output)) return kExitFailure;
   FileRead data = read_file_checked(o.input);
   if (!data) {
     std::cerr << file_problem_text(o.input, data.problem) << '\n';
@@ -490,6 +492,7 @@ void print_urt(std::ostream& out, const std::string& path, const UrtFile& f) {
 }
 
 int run_urt_info(const UrtInfoOptions& o) {
+  if (!o.extract.empty() && !check_output_file(o.extract)) return kExitFailure;
   FileRead data = read_file_checked(o.input);
   if (!data) {
     std::cerr << file_problem_text(o.input, data.problem) << '\n';

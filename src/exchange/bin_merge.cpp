@@ -80,9 +80,11 @@ std::string merge_result_message(int code, const std::filesystem::path& file1,
                                  const std::filesystem::path& output, const std::string& problem) {
   switch (code) {
     case kMergeInputError:
-      return "Unable to open the input file.";
+      return std::string("Unable to open the input file.") +
+             (problem.empty() ? "" : "\n" + problem);
     case kMergeOutputError:
-      return format_text("Unable to open the output file - %s ", output.string().c_str());
+      return format_text("Unable to open the output file - %s ", output.string().c_str()) +
+             (problem.empty() ? "" : "\n" + problem);
     case kMergeFile1Invalid:
       return format_text("Invalid static bin - %s. \nMajic Id mismatch. ", file1.string().c_str()) +
              (problem.empty() ? "" : "\n" + problem);
@@ -246,8 +248,11 @@ int MergeStaticBins(DatabaseContext& ctx, const std::filesystem::path& file1,
   options.identity = ctx.sdb;
   options.written_at = current_date_time();
   options.user_settings = ctx.user_settings();
-  if (!replace_file_atomically(output, sdb::write_new_layout(merged.database, options)))
+  std::string reason;
+  if (!replace_file_atomically(output, sdb::write_new_layout(merged.database, options), &reason)) {
+    if (problem) *problem = reason;
     return kMergeOutputError;
+  }
   return kMergeDone;
 }
 

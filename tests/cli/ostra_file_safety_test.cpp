@@ -387,5 +387,44 @@ TEST_F(OstraFileSafety, ListNamesAreMatchedWithoutRegardToCaseAndOldSatcoDxIsRep
   EXPECT_EQ(bytes_of("all.sdx").size(), bytes_of("list.sdx").size() + bytes_of("list2.sdx").size());
 }
 
+// An output that cannot be written where it is named is refused before any work,
+// naming the file and the system's reason.
+TEST_F(OstraFileSafety, AnOutputThatCannotBeWrittenIsNamedWithTheReason) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert", "db.bin", "none/out.bin"},
+      {"sort", "db.bin", "none/out.bin"},
+      {"export", "db.bin", "-o", "none/out.bin"},
+      {"import", "list.sdx", "-o", "none/out.bin"},
+      {"merge", "db.bin", "db.bin", "-o", "none/out.bin"},
+      {"compress", "img.bin", "-o", "none/out.bin"},
+      {"urt", "img.bin", "-o", "none/out.bin"},
+  };
+  for (const auto& args : cases) {
+    CliResult r = ostra(args);
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_NE(r.err.find("none/out.bin: cannot be written: none: No such file or directory"),
+              std::string::npos)
+        << args[0] << ": " << r.err;
+  }
+  CliResult folder = ostra({"convert", "db.bin", "folder.bin"});
+  EXPECT_NE(folder.err.find("folder.bin: is a folder"), std::string::npos) << folder.err;
+}
+
+// The README names the commands that take --product-type; each of them says so in its
+// help, and the image tools do not pretend to.
+TEST_F(OstraFileSafety, TheCommandsTheReadmeNamesTakeTheProductType) {
+  for (const char* command :
+       {"info", "dump", "check", "convert", "sort", "import", "export", "merge-lists", "merge",
+        "append-resource", "adb", "upload", "upload-adb", "upload-sdb", "download"}) {
+    CliResult r = ostra({command, "--help"});
+    EXPECT_EQ(r.exit_code, 0) << command;
+    EXPECT_NE(r.out.find("--product-type"), std::string::npos) << command;
+  }
+  for (const char* command : {"compress", "decompress", "urt", "urt-info"}) {
+    CliResult r = ostra({command, "--help"});
+    EXPECT_EQ(r.out.find("--product-type"), std::string::npos) << command;
+  }
+}
+
 }  // namespace
 }  // namespace ostra::test

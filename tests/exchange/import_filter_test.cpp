@@ -357,7 +357,7 @@ TEST(ImportSamples, ProductTypeTwoGivesOneUniversalOneLnbThatPassesTheCheck) {
   const std::filesystem::path dir = session.scratch->path();
   for (const char* list : lists) {
     const std::filesystem::path path = std::filesystem::path(OSTRA_SAMPLES_DIR) / list;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "samples folder missing: " << path;
+    if (!std::filesystem::exists(path)) OSTRA_SAMPLES_MISSING(path);
     ASSERT_EQ(run_ostra(dir, "import '" + path.string() + "' -o out.bin --product-type 2"), 0)
         << list;
     EXPECT_EQ(run_ostra(dir, "check out.bin --product-type 2"), 0) << list;

@@ -32,7 +32,7 @@ TEST(SampleLists, ImportIntoSoundDatabasesKeepingEveryChannel) {
   };
   for (const SampleCase& c : cases) {
     std::optional<Bytes> data = read_file(sample(c.path));
-    if (!data) GTEST_SKIP() << "samples folder missing: " << sample(c.path);
+    if (!data) OSTRA_SAMPLES_MISSING(sample(c.path));
     ASSERT_EQ(list_kind_of(sample(c.path), *data), c.kind) << c.path;
     NullProgress progress;
     ParsedList parsed = c.kind == ListKind::SatcoDx ? parse_satcodx(*data, true, progress)
@@ -51,7 +51,7 @@ TEST(SampleLists, ImportIntoSoundDatabasesKeepingEveryChannel) {
 
 TEST(SampleLists, ChannelOrderFollowsTheList) {
   std::optional<Bytes> data = read_file(sample("sdx/channel-list-sample.sdx"));
-  if (!data) GTEST_SKIP() << "samples folder missing";
+  if (!data) OSTRA_SAMPLES_MISSING(sample("sdx/channel-list-sample.sdx"));
   NullProgress progress;
   ParsedList parsed = parse_satcodx(*data, true, progress);
   ASSERT_TRUE(parsed.files);

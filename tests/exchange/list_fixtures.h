@@ -2,6 +2,9 @@
 // import working files they give.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,7 +12,13 @@
 #include "base/progress.h"
 #include "exchange/list_parsing.h"
 
-#include <gtest/gtest.h>
+// The real lists lie in ../shared/samples beside the checkout. Without them a test
+// skips on a developer's machine but fails under CI, which must not pass by skipping.
+#define OSTRA_SAMPLES_MISSING(what)                                        \
+  do {                                                                     \
+    if (std::getenv("CI")) FAIL() << "samples folder missing: " << (what); \
+    GTEST_SKIP() << "samples folder missing: " << (what);                  \
+  } while (0)
 
 namespace ostra::test {
 
@@ -29,7 +38,8 @@ struct SdxRecord {
   std::string pcr_pid = "____";
   std::string service_id = "_____";
   std::string scrambling = "____";
-  std::string tail = "";  // 12 characters at 115 (name continuation, or the basic layout's satellite)
+  std::string tail =
+      "";  // 12 characters at 115 (name continuation, or the basic layout's satellite)
 
   std::string text() const;
 };
@@ -73,10 +83,10 @@ std::vector<std::uint16_t> service_ids(const exchange::ImportFiles& files);
 
 // --- implementation -------------------------------------------------------------
 
-
 namespace fixture_detail {
 
-inline void put(std::string& text, std::size_t at, const std::string& value, std::size_t width, char pad) {
+inline void put(std::string& text, std::size_t at, const std::string& value, std::size_t width,
+                char pad) {
   std::string field = value.substr(0, width);
   field.resize(width, pad);
   text.replace(at, width, field);
@@ -126,7 +136,8 @@ inline Bytes DvbRecord::bytes() const {
   store_u16_be(b, 18, audio_pid);
   store_u16_be(b, 20, pcr_pid);
   b[27] = service_type;
-  for (std::size_t i = 0; i < text.size() && i < 32; ++i) b[32 + i] = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < text.size() && i < 32; ++i)
+    b[32 + i] = static_cast<std::uint8_t>(text[i]);
   return b;
 }
 
@@ -137,8 +148,9 @@ inline DvbRecord dvb_satellite(const std::string& text) {
   return r;
 }
 
-inline DvbRecord dvb_channel(std::uint16_t frequency, std::uint16_t symbol_rate, std::uint8_t polarization,
-                      const std::string& name, std::uint16_t service_id) {
+inline DvbRecord dvb_channel(std::uint16_t frequency, std::uint16_t symbol_rate,
+                             std::uint8_t polarization, const std::string& name,
+                             std::uint16_t service_id) {
   DvbRecord r;
   r.frequency = frequency;
   r.symbol_rate = symbol_rate;
@@ -172,12 +184,14 @@ inline exchange::ImportFiles expect_parsed(exchange::ParsedList parsed) {
 inline exchange::ImportFiles parse_sdx(const std::vector<SdxRecord>& records, bool select_all) {
   NullProgress progress;
   std::string text = sdx_file(records);
-  return fixture_detail::expect_parsed(exchange::parse_satcodx(span_of(text), select_all, progress));
+  return fixture_detail::expect_parsed(
+      exchange::parse_satcodx(span_of(text), select_all, progress));
 }
 
 inline exchange::ImportFiles parse_dat(const std::string& text, bool select_all) {
   NullProgress progress;
-  return fixture_detail::expect_parsed(exchange::parse_lyngsat(span_of(text), select_all, progress));
+  return fixture_detail::expect_parsed(
+      exchange::parse_lyngsat(span_of(text), select_all, progress));
 }
 
 inline exchange::ImportFiles parse_dvb(const std::vector<DvbRecord>& records, bool select_all) {
