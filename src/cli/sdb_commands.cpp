@@ -117,7 +117,7 @@ int run_check(const FileOptions& o) {
 }
 
 int run_convert(const FileOptions& o) {
-  if (!check_database_file(o.input)) return kExitFailure;
+  if (!check_database_file(o.input) || !check_output_file(o.output)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;
   DatabaseContext& ctx = session.context();
