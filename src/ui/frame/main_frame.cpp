@@ -121,8 +121,13 @@ const char* const kNewLayoutFilter = "StaticDatabase BIN Files, new layout (keep
 
 FileChooser FileChooser::dialogs() {
   FileChooser c;
-  c.open = [](QWidget* parent, const QString& title, const QString& filter, const QString&) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+  c.open = [](QWidget* parent, const QString& title, const QString& filter, const QString& suffix) {
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A name typed without its extension finds the file of this kind.
+    dialog.setDefaultSuffix(suffix);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                     : QString();
   };
   c.save = [chosen = c.chosen_type](QWidget* parent, const QString& title, const QString& filter,
                                      const QString& suffix) {
