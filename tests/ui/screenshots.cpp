@@ -83,6 +83,5 @@ int main(int argc, char** argv) {
   shoot_dialog("settings-dialog", [&] { frame.command(cmd::Settings); });
   shoot_dialog("colour-dialog", [&] { frame.command(cmd::Colour); });
   shoot_dialog("about-dialog", [&] { frame.command(cmd::About); });
-  run->sink.script_answer(ostra::MessageAnswer::Ok);
   return 0;
 }

@@ -46,6 +46,7 @@ int dialogs_never_opened = 0;
 }  // namespace
 
 void fail(const QString& why) {
+  if (!QTest::currentTestFunction()) qFatal("%s", qPrintable(why));  // outside a test (screenshots)
   if (!QTest::currentTestFailed())
     QTest::qFail(qPrintable(why), __FILE__, __LINE__);
   else
