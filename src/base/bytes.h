@@ -103,10 +103,24 @@ class ByteWriter {
   // Each field grows the buffer once and is stored in place (no per-byte appends);
   // with a reserve that covers the whole output nothing is reallocated.
   void u8(std::uint8_t v) { data_.push_back(v); }
-  void u16_le(std::uint16_t v) { store_u16_le(data_, extend(2), v); }
-  void u32_le(std::uint32_t v) { store_u32_le(data_, extend(4), v); }
-  void u16_be(std::uint16_t v) { store_u16_be(data_, extend(2), v); }
-  void u32_be(std::uint32_t v) { store_u32_be(data_, extend(4), v); }
+  // The buffer is grown before it is viewed: the arguments of one call may be evaluated
+  // in any order, and a view taken first would point into the storage a growth frees.
+  void u16_le(std::uint16_t v) {
+    std::size_t at = extend(2);
+    store_u16_le(data_, at, v);
+  }
+  void u32_le(std::uint32_t v) {
+    std::size_t at = extend(4);
+    store_u32_le(data_, at, v);
+  }
+  void u16_be(std::uint16_t v) {
+    std::size_t at = extend(2);
+    store_u16_be(data_, at, v);
+  }
+  void u32_be(std::uint32_t v) {
+    std::size_t at = extend(4);
+    store_u32_be(data_, at, v);
+  }
   void bytes(ByteSpan b) { data_.insert(data_.end(), b.begin(), b.end()); }
   void fill(std::size_t n, std::uint8_t value) { data_.insert(data_.end(), n, value); }
   // A text in a fixed-size field: copied up to width bytes, the rest filled with pad.
