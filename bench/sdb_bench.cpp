@@ -1,6 +1,8 @@
 // Opening and saving a database of full size (16 LNBs, 64 satellites, 4000 carriers,
 // 65535 services), and half of it, timed against copying the same file in the same
-// run. Prints ratios, which stay comparable from machine to machine.
+// run: the open against a plain copy (read and write, no flush to disk), the save,
+// which replaces its file atomically and flushes it, against a copy that does the
+// same. Prints ratios, which stay comparable from machine to machine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +30,7 @@ double median_seconds(int runs, const std::function<void()>& work) {
 }
 
 struct Figures {
-  double copy, open, save;
+  double copy, atomic_copy, open, save;
   std::uintmax_t bytes;
 };
 
@@ -47,7 +49,11 @@ Figures measure(int services) {
   const int runs = 9;
   f.copy = median_seconds(runs, [&] {
     Bytes data = *read_file(path);
-    replace_file_atomically(copy, data);
+    if (!write_file(copy, data)) std::abort();
+  });
+  f.atomic_copy = median_seconds(runs, [&] {
+    Bytes data = *read_file(path);
+    if (!replace_file_atomically(copy, data)) std::abort();
   });
   f.open = median_seconds(runs, [&] {
     if (!sdb::OpenBinFile(*t.context, path)) {
@@ -67,9 +73,12 @@ int main() {
   Figures full = measure(65535);
   Figures half = measure(32767);
   std::printf("database of 65535 services: old-layout file of %ju bytes\n", full.bytes);
-  std::printf("  copy file   %8.2f ms (baseline)\n", full.copy * 1e3);
-  std::printf("  open        %8.2f ms  = %5.1f x copy\n", full.open * 1e3, full.open / full.copy);
-  std::printf("  save        %8.2f ms  = %5.1f x copy\n", full.save * 1e3, full.save / full.copy);
+  std::printf("  copy file          %8.2f ms (baseline of the open)\n", full.copy * 1e3);
+  std::printf("  copy file, flushed %8.2f ms (baseline of the save)\n", full.atomic_copy * 1e3);
+  std::printf("  open               %8.2f ms  = %5.1f x copy\n", full.open * 1e3,
+              full.open / full.copy);
+  std::printf("  save               %8.2f ms  = %5.1f x flushed copy\n", full.save * 1e3,
+              full.save / full.atomic_copy);
   std::printf("linearity (65535 services against 32767):\n");
   std::printf("  open %4.2f x, save %4.2f x, copy %4.2f x (2.0 is linear)\n", full.open / half.open,
               full.save / half.save, full.copy / half.copy);

@@ -43,6 +43,7 @@ bool OpenBinFile(DatabaseContext& ctx, const std::filesystem::path& path,
     return false;
   }
 
+  data.reset();  // the file's bytes are no longer needed: less memory held at once
   NewLayoutFile& file = *parsed.file;
   const Database& db = file.database;
   ctx.progress.begin("Please Wait... ( Opening BIN File )",

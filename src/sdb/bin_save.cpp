@@ -11,10 +11,13 @@ namespace ostra::sdb {
 
 namespace {
 
-// Writes db to path: new layout, then the old one unless kept new; the target is
-// replaced only once the whole file is ready, so a failure leaves the old file.
-bool write_database(DatabaseContext& ctx, const Database& db, const std::filesystem::path& path,
-                    const SaveOptions& options, const char* caption) {
+// Writes records (a Database or the working store) to path: new layout, then the old
+// one unless kept new; the target is replaced only once the whole file is ready, so a
+// failure leaves the old file.
+template <class Records>
+bool write_database(DatabaseContext& ctx, const Records& records, std::uint64_t range,
+                    const std::filesystem::path& path, const SaveOptions& options,
+                    const char* caption) {
   if (path.empty()) {
     ctx.messages.error(kFileAccessError);
     return false;
@@ -28,9 +31,8 @@ bool write_database(DatabaseContext& ctx, const Database& db, const std::filesys
   w.written_at = current_date_time();
   w.user_settings = ctx.user_settings();
 
-  std::uint64_t range = db.lnbs.size() + db.satellites.size() + db.carriers.size() + db.services.size();
   ctx.progress.begin(caption, range);
-  Bytes bytes = write_new_layout(db, w);
+  Bytes bytes = write_new_layout(records, w);
   ctx.last_saved_size = bytes.size();
   ctx.progress.set_position(range);
 
@@ -50,6 +52,13 @@ bool write_database(DatabaseContext& ctx, const Database& db, const std::filesys
   return ok;
 }
 
+bool write_database(DatabaseContext& ctx, const Database& db, const std::filesystem::path& path,
+                    const SaveOptions& options, const char* caption) {
+  return write_database(
+      ctx, db, db.lnbs.size() + db.satellites.size() + db.carriers.size() + db.services.size(),
+      path, options, caption);
+}
+
 std::vector<std::uint16_t> identity(std::size_t n) {
   std::vector<std::uint16_t> out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>(i);
@@ -63,7 +72,12 @@ bool SaveBinFile(DatabaseContext& ctx, const std::filesystem::path& path,
   const char* caption = ctx.calculate_size_flag ? "Please Wait... ( Calculating BIN File Size )"
                                                 : "Please Wait... ( Saving BIN File )";
   ctx.calculate_size_flag = false;
-  return write_database(ctx, ctx.store.snapshot(), path, options, caption);
+  // Straight from the store: no second copy of the database in memory.
+  const WorkingStore& store = ctx.store;
+  return write_database(ctx, store,
+                        std::uint64_t{store.lnb_count()} + store.satellite_count() +
+                            store.carrier_count() + store.service_count(),
+                        path, options, caption);
 }
 
 bool SaveSortedBin(DatabaseContext& ctx, const std::filesystem::path& path,

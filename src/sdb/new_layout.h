@@ -27,6 +27,8 @@ struct NewLayoutWriteOptions {
 
 // The file bytes for db, whose records are written in the order they stand.
 Bytes write_new_layout(const Database& db, const NewLayoutWriteOptions& options);
+// The same for the database in the working store, read record by record.
+Bytes write_new_layout(const WorkingStore& store, const NewLayoutWriteOptions& options);
 
 struct NewLayoutFile {
   Database database;

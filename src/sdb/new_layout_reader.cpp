@@ -19,6 +19,12 @@ struct Refusal {
   refuse(damaged_file_message(problem));
 }
 
+RecordName name_at(ByteSpan rec, std::size_t at) {
+  RecordName name;
+  for (std::size_t i = 0; i < kNameFieldSize; ++i) name.bytes[i] = static_cast<char>(rec[at + i]);
+  return name;
+}
+
 RecordName read_name(ByteReader& in) {
   RecordName name;
   ByteSpan field = in.bytes(kNameFieldSize);
@@ -71,8 +77,8 @@ SatelliteRecord read_satellite(ByteReader& in, FormatVariant variant) {
   return r;
 }
 
-CarrierRecord read_carrier(ByteReader& in, FormatVariant variant, std::uint16_t& first_service) {
-  std::uint32_t w0 = in.u32_le(), w1 = in.u32_le(), w2 = in.u32_le();
+CarrierRecord read_carrier(ByteSpan rec, FormatVariant variant, std::uint16_t& first_service) {
+  std::uint32_t w0 = load_u32_le(rec, 0), w1 = load_u32_le(rec, 4), w2 = load_u32_le(rec, 8);
   CarrierRecord r;
   first_service = static_cast<std::uint16_t>(get_bits(w1, 0, 15));
   r.symbol_rate = get_bits(w0, 0, 23);
@@ -82,19 +88,20 @@ CarrierRecord read_carrier(ByteReader& in, FormatVariant variant, std::uint16_t&
   r.fec = static_cast<std::uint8_t>(get_bits(w2, 12, 14));
   r.factory_default = get_bit(w2, 15) ? 1 : 0;
   r.skew_code = static_cast<std::uint8_t>(get_bits(w2, 16, 23));
-  r.name = read_name(in);
-  r.frequency = in.u32_le();
-  if (variant == FormatVariant::SwitchOnCarrier) r.switches = unpack_switch_word(in.u32_le());
+  r.name = name_at(rec, 12);
+  r.frequency = load_u32_le(rec, 32);
+  if (variant == FormatVariant::SwitchOnCarrier)
+    r.switches = unpack_switch_word(load_u32_le(rec, 36));
   // The 10-bit satellite index does not fit the working store's byte.
   if (get_bits(w2, 0, 9) > 0xFF) r.satellite_index = 0xFF;
   return r;
 }
 
-ServiceRecord read_service(ByteReader& in, std::uint16_t& carrier) {
+ServiceRecord read_service(ByteSpan rec, std::uint16_t& carrier) {
   ServiceRecord r;
-  r.program_number = in.u16_le();
-  carrier = in.u16_le();  // the store finds the carrier from the order
-  std::uint32_t w4 = in.u32_le(), w8 = in.u32_le();
+  r.program_number = load_u16_le(rec, 0);
+  carrier = load_u16_le(rec, 2);  // the store finds the carrier from the order
+  std::uint32_t w4 = load_u32_le(rec, 4), w8 = load_u32_le(rec, 8);
   r.video_pid = get_bits(w4, 0, 13);
   r.audio_pid = get_bits(w4, 14, 27);
   r.flag_a = get_bit(w4, 28) ? 0 : 1;
@@ -110,7 +117,7 @@ ServiceRecord read_service(ByteReader& in, std::uint16_t& carrier) {
   r.name_unchanged = get_bit(w8, 23) ? 1 : 0;
   r.pids_unchanged = get_bit(w8, 24) ? 1 : 0;
   r.flag_f = get_bit(w8, 25) ? 1 : 0;
-  r.name = read_name(in);
+  r.name = name_at(rec, 12);
   return r;
 }
 
@@ -147,13 +154,22 @@ NewLayoutFile parse(ByteSpan data, FormatVariant variant, int product_type, bool
   h = expect_section(in, kTagCarrier, new_carrier_size(variant));
   file.carrier_first_services.resize(h.count);
   db.carriers.reserve(h.count);
-  for (unsigned i = 0; i < h.count; ++i)
-    db.carriers.push_back(read_carrier(in, variant, file.carrier_first_services[i]));
+  {
+    const std::size_t size = new_carrier_size(variant);
+    ByteSpan recs = in.bytes(size * h.count);  // expect_section checked that they are there
+    for (std::size_t i = 0; i < h.count; ++i)
+      db.carriers.push_back(
+          read_carrier(recs.subspan(i * size, size), variant, file.carrier_first_services[i]));
+  }
   h = expect_section(in, kTagService, kNewServiceSize);
   file.service_carriers.resize(h.count);
   db.services.reserve(h.count);
-  for (unsigned i = 0; i < h.count; ++i)
-    db.services.push_back(read_service(in, file.service_carriers[i]));
+  {
+    ByteSpan recs = in.bytes(std::size_t{kNewServiceSize} * h.count);
+    for (std::size_t i = 0; i < h.count; ++i)
+      db.services.push_back(read_service(recs.subspan(i * kNewServiceSize, kNewServiceSize),
+                                         file.service_carriers[i]));
+  }
 
   h = expect_section(in, kTagOsl, kOslEntrySize);
   if (h.count != 0 && h.count != db.services.size())
