@@ -1,5 +1,8 @@
 // ostra info, dump, check and convert: static database files from the command line.
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "base/file_io.h"
 #include "base/latin1.h"
@@ -116,7 +119,18 @@ int run_check(const FileOptions& o) {
   return kExitSuccess;
 }
 
+// Opening and saving pass the whole database through a few buffers of its size in
+// turn; keeping freed memory for the next buffer spares mapping and clearing fresh
+// pages for each (a third of a large conversion's time otherwise).
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 int run_convert(const FileOptions& o) {
+  keep_freed_memory();
   if (!check_database_file(o.input) || !check_output_file(o.output)) return kExitFailure;
   Session session(o.common);
   if (!session.ok()) return kExitFailure;

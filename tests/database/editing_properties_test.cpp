@@ -1,9 +1,11 @@
 // Random sequences of editing operations keep every invariant of the database after
-// each step and survive a save in either layout and an open, and moves undone by
-// their inverse restore the files byte for byte.
+// each step and survive a save in either layout and an open; undone and redone through
+// the journal they pass through the same files byte for byte, and moves undone by their
+// inverse restore the files byte for byte.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include "base/file_layer.h"
 #include "database/editing_fixture.h"
 #include "sdb/bin_file.h"
 
@@ -262,6 +264,14 @@ RC_GTEST_PROP(EditingSequences, EveryStepKeepsTheInvariants, ()) {
   EditingSession e(make_database(3, satellites, carriers, services));
   const auto steps = *rc::gen::container<std::vector<Step>>(step_gen());
   TestSession reopen;
+  // The round trips check what a save writes, not that it reaches the disk: thousands
+  // of saves go without the flush.
+  struct WithoutFlush {
+    WithoutFlush() {
+      file_calls().fsync = [](int) { return 0; };
+    }
+    ~WithoutFlush() { file_calls() = system_file_calls(); }
+  } without_flush;
   for (const Step& step : steps) {
     RC_LOG() << "operation " << static_cast<int>(step.op) << '\n';
     RC_ASSERT(apply(e, step));
@@ -269,6 +279,61 @@ RC_GTEST_PROP(EditingSequences, EveryStepKeepsTheInvariants, ()) {
     RC_ASSERT(problems.empty());
     check_save_and_open(e, reopen);
   }
+}
+
+// Every step as one edit, with undo and redo at random points: the invariants hold after
+// each, and the files pass exactly through the states the edits left, so undoing
+// everything gives back the files opened and redoing everything the final ones.
+RC_GTEST_PROP(EditingSequences, UndoAndRedoRestoreEveryStateExactly, ()) {
+  EditingSession e(
+      make_database(3, *rc::gen::inRange(0, 4), *rc::gen::inRange(0, 3), *rc::gen::inRange(0, 3)));
+  EditJournal& journal = e.store().journal();
+  journal.clear();
+  std::vector<std::vector<std::optional<Bytes>>> states{e.stored_files()};
+  std::size_t at = 0;  // the files hold states[at]
+  auto check = [&] {
+    RC_ASSERT(journal.undo_count() == at);
+    RC_ASSERT(e.stored_files() == states[at]);
+    RC_ASSERT(e.mirrors_match_files());
+    RC_ASSERT(e.problems().empty());
+    RC_ASSERT(journal.is_clean() == (at == 0));
+  };
+  for (const Step& step : *rc::gen::container<std::vector<Step>>(step_gen())) {
+    RC_LOG() << "operation " << static_cast<int>(step.op) << '\n';
+    {
+      EditScope scope(e.store(), "Step");
+      RC_ASSERT(apply(e, step));
+      RC_ASSERT(scope.commit());
+    }
+    if (journal.undo_count() == at + 1) {  // the step changed the files
+      states.resize(at + 1);
+      states.push_back(e.stored_files());
+      ++at;
+    }
+    check();
+    for (int undo = *rc::gen::inRange(0, 3); undo > 0 && at > 0; --undo) {
+      RC_ASSERT(journal.undo());
+      --at;
+      check();
+    }
+    for (int redo = *rc::gen::inRange(0, 3); redo > 0 && at + 1 < states.size(); --redo) {
+      RC_ASSERT(journal.redo());
+      ++at;
+      check();
+    }
+  }
+  while (at > 0) {
+    RC_ASSERT(journal.undo());
+    --at;
+    check();
+  }
+  RC_ASSERT(!journal.can_undo());
+  while (at + 1 < states.size()) {
+    RC_ASSERT(journal.redo());
+    ++at;
+    check();
+  }
+  RC_ASSERT(!journal.can_redo());
 }
 
 RC_GTEST_PROP(EditingSequences, InverseMovesRestoreTheFilesExactly, ()) {
