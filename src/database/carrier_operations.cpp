@@ -50,7 +50,7 @@ static bool store_new_carrier(RecordEditor& ed, std::uint32_t satellite, std::ui
   return true;
 }
 
-bool AddCarrier(RecordEditor& ed, std::uint32_t satellite) {
+static bool add_carrier(RecordEditor& ed, std::uint32_t satellite) {
   WorkingStore& store = ed.context.store;
   if (satellite >= store.satellite_count()) {
     ed.context.messages.error(kFileAccessError);
@@ -59,7 +59,7 @@ bool AddCarrier(RecordEditor& ed, std::uint32_t satellite) {
   return store_new_carrier(ed, satellite, new_carrier_slot(carriers_of(store), satellite));
 }
 
-bool InsertCarrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t position) {
+static bool insert_carrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t position) {
   WorkingStore& store = ed.context.store;
   if (satellite >= store.satellite_count()) {
     ed.context.messages.error(kFileAccessError);
@@ -70,7 +70,7 @@ bool InsertCarrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t posi
   return store_new_carrier(ed, satellite, carrier_at(store, satellite, position));
 }
 
-bool UpdateCarrier(RecordEditor& ed, std::uint32_t carrier, const CarrierRecord& record) {
+static bool update_carrier(RecordEditor& ed, std::uint32_t carrier, const CarrierRecord& record) {
   WorkingStore& store = ed.context.store;
   CarrierRecord stored;
   if (!store.read(carrier, stored)) {
@@ -101,7 +101,8 @@ static bool reorder_carriers(RecordEditor& ed, std::uint32_t satellite,
   return true;
 }
 
-bool MoveCarrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t from, std::uint32_t to) {
+static bool move_carrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t from,
+                         std::uint32_t to) {
   WorkingStore& store = ed.context.store;
   if (satellite >= store.satellite_count() ||
       std::max(from, to) >= store.get<SatelliteRecord>(satellite).carrier_count) {
@@ -113,7 +114,8 @@ bool MoveCarrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t from, 
   return reorder_carriers(ed, satellite, moved_order(store.carrier_count(), a, b));
 }
 
-bool SwapCarriers(RecordEditor& ed, std::uint32_t satellite, std::uint32_t a, std::uint32_t b) {
+static bool swap_carriers(RecordEditor& ed, std::uint32_t satellite, std::uint32_t a,
+                          std::uint32_t b) {
   WorkingStore& store = ed.context.store;
   if (satellite >= store.satellite_count() ||
       std::max(a, b) >= store.get<SatelliteRecord>(satellite).carrier_count) {
@@ -127,7 +129,7 @@ bool SwapCarriers(RecordEditor& ed, std::uint32_t satellite, std::uint32_t a, st
   return reorder_carriers(ed, satellite, order);
 }
 
-bool DeleteServicesOfCarrier(RecordEditor& ed, std::uint32_t carrier) {
+static bool delete_services_of_carrier(RecordEditor& ed, std::uint32_t carrier) {
   WorkingStore& store = ed.context.store;
   CarrierRecord car;
   if (!store.read(carrier, car)) {
@@ -155,7 +157,7 @@ bool DeleteServicesOfCarrier(RecordEditor& ed, std::uint32_t carrier) {
   return store.write(carrier, car);
 }
 
-bool DeleteCarrier(RecordEditor& ed, std::uint32_t carrier) {
+static bool delete_carrier(RecordEditor& ed, std::uint32_t carrier) {
   WorkingStore& store = ed.context.store;
   CarrierRecord car;
   if (!store.read(carrier, car) || car.satellite_index >= store.satellite_count()) {
@@ -178,6 +180,31 @@ bool DeleteCarrier(RecordEditor& ed, std::uint32_t carrier) {
   ed.tree_events.push_back(
       {TreeEvent::Kind::RelabelFrom, TreeLevel::Carrier, carrier, car.satellite_index});
   return true;
+}
+
+// ---- Each operation as one edit ---------------------------------------------------------
+
+bool AddCarrier(RecordEditor& ed, std::uint32_t satellite) {
+  return as_one_edit(ed, "Add Carrier", [&] { return add_carrier(ed, satellite); });
+}
+bool InsertCarrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t position) {
+  return as_one_edit(ed, "Insert Carrier", [&] { return insert_carrier(ed, satellite, position); });
+}
+bool UpdateCarrier(RecordEditor& ed, std::uint32_t carrier, const CarrierRecord& record) {
+  return as_one_edit(ed, "Edit Carrier", [&] { return update_carrier(ed, carrier, record); });
+}
+bool MoveCarrier(RecordEditor& ed, std::uint32_t satellite, std::uint32_t from, std::uint32_t to) {
+  return as_one_edit(ed, "Move Carrier", [&] { return move_carrier(ed, satellite, from, to); });
+}
+bool SwapCarriers(RecordEditor& ed, std::uint32_t satellite, std::uint32_t a, std::uint32_t b) {
+  return as_one_edit(ed, "Swap Carriers", [&] { return swap_carriers(ed, satellite, a, b); });
+}
+bool DeleteServicesOfCarrier(RecordEditor& ed, std::uint32_t carrier) {
+  return as_one_edit(ed, "Delete Services",
+                     [&] { return delete_services_of_carrier(ed, carrier); });
+}
+bool DeleteCarrier(RecordEditor& ed, std::uint32_t carrier) {
+  return as_one_edit(ed, "Delete Carrier", [&] { return delete_carrier(ed, carrier); });
 }
 
 }  // namespace ostra

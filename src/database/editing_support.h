@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/edit_journal.h"
 #include "database/record_operations.h"
 
 namespace ostra::editing {
@@ -34,6 +35,18 @@ std::vector<Record> all_records(const WorkingStore& store, std::size_t count) {
   std::vector<Record> out(count);
   for (std::size_t i = 0; i < count; ++i) out[i] = store.get<Record>(i);
   return out;
+}
+
+// Runs an operation as one edit: when it fails, everything it wrote is rolled back and
+// the tree events it reported are withdrawn. Inside an edit the caller opened (one user
+// action of several operations) it joins that edit and fails it.
+template <class Steps>
+bool as_one_edit(RecordEditor& editor, const char* name, Steps steps) {
+  EditScope scope(editor.context.store, name);
+  const std::size_t events = editor.tree_events.size();
+  if (steps() && scope.commit()) return true;
+  editor.tree_events.resize(events);
+  return false;
 }
 
 // Replaces a whole record file in one write.

@@ -9,7 +9,7 @@ namespace ostra {
 
 using namespace editing;
 
-bool AddLnb(RecordEditor& ed, const LnbRecord& record) {
+static bool add_lnb(RecordEditor& ed, const LnbRecord& record) {
   WorkingStore& store = ed.context.store;
   if (store.lnb_count() >= ed.context.lnb_limit()) {
     ed.context.messages.warning(
@@ -21,7 +21,7 @@ bool AddLnb(RecordEditor& ed, const LnbRecord& record) {
   return true;
 }
 
-bool UpdateLnb(RecordEditor& ed, std::uint32_t lnb, const LnbRecord& record) {
+static bool update_lnb(RecordEditor& ed, std::uint32_t lnb, const LnbRecord& record) {
   if (!ed.context.store.write(lnb, record)) return false;
   ed.tree_events.push_back({TreeEvent::Kind::Relabelled, TreeLevel::Lnb, lnb});
   return true;
@@ -45,7 +45,7 @@ LnbContents CountLnbContents(const WorkingStore& store, std::uint32_t lnb) {
   return out;
 }
 
-bool DeleteLnb(RecordEditor& ed, std::uint32_t lnb) {
+static bool delete_lnb(RecordEditor& ed, std::uint32_t lnb) {
   WorkingStore& store = ed.context.store;
   if (lnb >= store.lnb_count()) {
     ed.context.messages.error(kDeleteLnbFailure);
@@ -81,7 +81,7 @@ static SatelliteRecord new_satellite(const RecordEditor& ed, std::uint32_t numbe
   return r;
 }
 
-bool AddSatellite(RecordEditor& ed) {
+static bool add_satellite(RecordEditor& ed) {
   WorkingStore& store = ed.context.store;
   if (too_many(ed.context.messages, "Satellite", store.satellite_count(), kSatelliteLimit))
     return false;
@@ -91,7 +91,7 @@ bool AddSatellite(RecordEditor& ed) {
   return true;
 }
 
-bool InsertSatellite(RecordEditor& ed, std::uint32_t position) {
+static bool insert_satellite(RecordEditor& ed, std::uint32_t position) {
   WorkingStore& store = ed.context.store;
   if (position >= store.satellite_count()) return AddSatellite(ed);
   if (too_many(ed.context.messages, "Satellite", store.satellite_count(), kSatelliteLimit))
@@ -115,7 +115,8 @@ bool InsertSatellite(RecordEditor& ed, std::uint32_t position) {
   return true;
 }
 
-bool UpdateSatellite(RecordEditor& ed, std::uint32_t satellite, const SatelliteRecord& record) {
+static bool update_satellite(RecordEditor& ed, std::uint32_t satellite,
+                             const SatelliteRecord& record) {
   WorkingStore& store = ed.context.store;
   SatelliteRecord stored;
   if (!store.read(satellite, stored)) {
@@ -129,7 +130,7 @@ bool UpdateSatellite(RecordEditor& ed, std::uint32_t satellite, const SatelliteR
   return true;
 }
 
-bool DeleteSatellite(RecordEditor& ed, std::uint32_t satellite) {
+static bool delete_satellite(RecordEditor& ed, std::uint32_t satellite) {
   WorkingStore& store = ed.context.store;
   Messenger& messages = ed.context.messages;
   if (satellite >= store.satellite_count()) {
@@ -214,7 +215,7 @@ static bool reorder_satellites(RecordEditor& ed, const std::vector<std::uint32_t
   return true;
 }
 
-bool MoveSatellite(RecordEditor& ed, std::uint32_t from, std::uint32_t to) {
+static bool move_satellite(RecordEditor& ed, std::uint32_t from, std::uint32_t to) {
   std::uint32_t n = ed.context.store.satellite_count();
   if (from >= n || to >= n) {
     ed.context.messages.error(kMoveSatelliteFailure);
@@ -224,7 +225,7 @@ bool MoveSatellite(RecordEditor& ed, std::uint32_t from, std::uint32_t to) {
   return reorder_satellites(ed, moved_order(n, from, to));
 }
 
-bool SwapSatellites(RecordEditor& ed, std::uint32_t a, std::uint32_t b) {
+static bool swap_satellites(RecordEditor& ed, std::uint32_t a, std::uint32_t b) {
   std::uint32_t n = ed.context.store.satellite_count();
   if (a >= n || b >= n) {
     ed.context.messages.error(kMoveSatelliteFailure);
@@ -235,6 +236,36 @@ bool SwapSatellites(RecordEditor& ed, std::uint32_t a, std::uint32_t b) {
   std::iota(order.begin(), order.end(), 0u);
   std::swap(order[a], order[b]);
   return reorder_satellites(ed, order);
+}
+
+// ---- Each operation as one edit ---------------------------------------------------------
+
+bool AddLnb(RecordEditor& ed, const LnbRecord& record) {
+  return as_one_edit(ed, "Add LNB", [&] { return add_lnb(ed, record); });
+}
+bool UpdateLnb(RecordEditor& ed, std::uint32_t lnb, const LnbRecord& record) {
+  return as_one_edit(ed, "Edit LNB", [&] { return update_lnb(ed, lnb, record); });
+}
+bool DeleteLnb(RecordEditor& ed, std::uint32_t lnb) {
+  return as_one_edit(ed, "Delete LNB", [&] { return delete_lnb(ed, lnb); });
+}
+bool AddSatellite(RecordEditor& ed) {
+  return as_one_edit(ed, "Add Satellite", [&] { return add_satellite(ed); });
+}
+bool InsertSatellite(RecordEditor& ed, std::uint32_t position) {
+  return as_one_edit(ed, "Insert Satellite", [&] { return insert_satellite(ed, position); });
+}
+bool UpdateSatellite(RecordEditor& ed, std::uint32_t satellite, const SatelliteRecord& record) {
+  return as_one_edit(ed, "Edit Satellite", [&] { return update_satellite(ed, satellite, record); });
+}
+bool DeleteSatellite(RecordEditor& ed, std::uint32_t satellite) {
+  return as_one_edit(ed, "Delete Satellite", [&] { return delete_satellite(ed, satellite); });
+}
+bool MoveSatellite(RecordEditor& ed, std::uint32_t from, std::uint32_t to) {
+  return as_one_edit(ed, "Move Satellite", [&] { return move_satellite(ed, from, to); });
+}
+bool SwapSatellites(RecordEditor& ed, std::uint32_t a, std::uint32_t b) {
+  return as_one_edit(ed, "Swap Satellites", [&] { return swap_satellites(ed, a, b); });
 }
 
 }  // namespace ostra

@@ -54,8 +54,8 @@ bool mark_records(WorkingStore& store, RecordFile& file, const std::vector<std::
 
 }  // namespace
 
-bool MarkAs(RecordEditor& ed, MarkField field, const std::vector<std::uint32_t>& records,
-            unsigned value) {
+static bool mark_as(RecordEditor& ed, MarkField field, const std::vector<std::uint32_t>& records,
+                    unsigned value) {
   WorkingStore& store = ed.context.store;
   Messenger& m = ed.context.messages;
   auto v8 = static_cast<std::uint8_t>(value);
@@ -134,7 +134,7 @@ bool MarkAs(RecordEditor& ed, MarkField field, const std::vector<std::uint32_t>&
   }
 }
 
-bool ToggleFactoryDefault(RecordEditor& ed, TreeLevel level, std::uint32_t index) {
+static bool toggle_factory_default(RecordEditor& ed, TreeLevel level, std::uint32_t index) {
   WorkingStore& store = ed.context.store;
   if (level == TreeLevel::Satellite) {
     SatelliteRecord r;
@@ -157,6 +157,17 @@ bool ToggleFactoryDefault(RecordEditor& ed, TreeLevel level, std::uint32_t index
   }
   ed.tree_events.push_back({TreeEvent::Kind::Relabelled, level, index});
   return true;
+}
+
+// ---- Each operation as one edit ---------------------------------------------------------
+
+bool MarkAs(RecordEditor& ed, MarkField field, const std::vector<std::uint32_t>& records,
+            unsigned value) {
+  return as_one_edit(ed, "Mark As", [&] { return mark_as(ed, field, records, value); });
+}
+bool ToggleFactoryDefault(RecordEditor& ed, TreeLevel level, std::uint32_t index) {
+  return as_one_edit(ed, "Factory Default",
+                     [&] { return toggle_factory_default(ed, level, index); });
 }
 
 }  // namespace ostra

@@ -61,7 +61,7 @@ bool store_new_service(RecordEditor& ed, std::uint32_t carrier, std::uint32_t at
 
 }  // namespace
 
-bool AddService(RecordEditor& ed, std::uint32_t carrier, std::uint32_t* new_service) {
+static bool add_service(RecordEditor& ed, std::uint32_t carrier, std::uint32_t* new_service) {
   WorkingStore& store = ed.context.store;
   if (carrier >= store.carrier_count()) {
     ed.context.messages.error(kFileAccessError);
@@ -74,7 +74,7 @@ bool AddService(RecordEditor& ed, std::uint32_t carrier, std::uint32_t* new_serv
   return true;
 }
 
-bool InsertService(RecordEditor& ed, std::uint32_t carrier, std::uint32_t at) {
+static bool insert_service(RecordEditor& ed, std::uint32_t carrier, std::uint32_t at) {
   if (carrier >= ed.context.store.carrier_count()) {
     ed.context.messages.error(kFileAccessError);
     return false;
@@ -82,7 +82,7 @@ bool InsertService(RecordEditor& ed, std::uint32_t carrier, std::uint32_t at) {
   return store_new_service(ed, carrier, at, false);
 }
 
-bool UpdateService(RecordEditor& ed, std::uint32_t service, const ServiceRecord& record) {
+static bool update_service(RecordEditor& ed, std::uint32_t service, const ServiceRecord& record) {
   WorkingStore& store = ed.context.store;
   ServiceRecord stored;
   if (!store.read(service, stored)) {
@@ -100,7 +100,7 @@ bool UpdateService(RecordEditor& ed, std::uint32_t service, const ServiceRecord&
   return store.write(service, next);
 }
 
-bool DeleteService(RecordEditor& ed, std::uint32_t osl_position) {
+static bool delete_service(RecordEditor& ed, std::uint32_t osl_position) {
   WorkingStore& store = ed.context.store;
   if (osl_position >= store.osl_file().count()) {
     store.osl_entry(osl_position);  // shows the reader's message
@@ -123,8 +123,8 @@ bool DeleteService(RecordEditor& ed, std::uint32_t osl_position) {
   return store.write(carrier, car);
 }
 
-bool ChangeCarrier(RecordEditor& ed, const std::vector<std::uint32_t>& services,
-                   std::uint32_t target) {
+static bool change_carrier(RecordEditor& ed, const std::vector<std::uint32_t>& services,
+                           std::uint32_t target) {
   WorkingStore& store = ed.context.store;
   Messenger& messages = ed.context.messages;
   if (services.empty()) return true;
@@ -191,6 +191,25 @@ bool ChangeCarrier(RecordEditor& ed, const std::vector<std::uint32_t>& services,
     return false;
   }
   return true;
+}
+
+// ---- Each operation as one edit ---------------------------------------------------------
+
+bool AddService(RecordEditor& ed, std::uint32_t carrier, std::uint32_t* new_service) {
+  return as_one_edit(ed, "Add Service", [&] { return add_service(ed, carrier, new_service); });
+}
+bool InsertService(RecordEditor& ed, std::uint32_t carrier, std::uint32_t at) {
+  return as_one_edit(ed, "Insert Service", [&] { return insert_service(ed, carrier, at); });
+}
+bool UpdateService(RecordEditor& ed, std::uint32_t service, const ServiceRecord& record) {
+  return as_one_edit(ed, "Edit Service", [&] { return update_service(ed, service, record); });
+}
+bool DeleteService(RecordEditor& ed, std::uint32_t osl_position) {
+  return as_one_edit(ed, "Delete Service", [&] { return delete_service(ed, osl_position); });
+}
+bool ChangeCarrier(RecordEditor& ed, const std::vector<std::uint32_t>& services,
+                   std::uint32_t target) {
+  return as_one_edit(ed, "Change Carrier", [&] { return change_carrier(ed, services, target); });
 }
 
 }  // namespace ostra

@@ -96,12 +96,14 @@ static bool exchange_rows(WorkingStore& store, const ServiceList& list, std::siz
 
 bool MoveServiceUp(WorkingStore& store, const ServiceList& list, std::size_t row) {
   if (row == 0 || row >= list.rows()) return true;
-  return exchange_rows(store, list, row, row - 1);
+  EditScope scope(store, "Move Service Up");  // both entries change or neither
+  return exchange_rows(store, list, row, row - 1) && scope.commit();
 }
 
 bool MoveServiceDown(WorkingStore& store, const ServiceList& list, std::size_t row) {
   if (row + 1 >= list.rows()) return true;
-  return exchange_rows(store, list, row, row + 1);
+  EditScope scope(store, "Move Service Down");
+  return exchange_rows(store, list, row, row + 1) && scope.commit();
 }
 
 std::optional<std::size_t> CheckMoveIndex(std::string_view target_text, std::size_t first_row,
@@ -146,7 +148,8 @@ bool MoveServicesToIndex(WorkingStore& store, const ServiceList& list, std::size
     next.push_back(osl[p]);
     if (p == anchor_position && !before) next.insert(next.end(), block.begin(), block.end());
   }
-  return store.set_osl(next);
+  EditScope scope(store, "Move Services");
+  return store.set_osl(next) && scope.commit();
 }
 
 void shift_entries_up(std::vector<std::uint16_t>& osl, std::uint32_t index) {

@@ -32,7 +32,16 @@ WorkingStore::WorkingStore(std::filesystem::path folder, FormatVariant variant,
       all_view_(folder_ / "TempAOSL.stb", 2, messages, folder_ / "TempDel_01.stb"),
       satellite_view_(folder_ / "TempSOSL.stb", 2, messages, folder_ / "TempDel_01.stb"),
       carrier_view_(folder_ / "TempCOSL.stb", 2, messages, folder_ / "TempDel_01.stb"),
-      carrier_order_(folder_ / "TempCarOSL.stb", 2, messages, folder_ / "TempDel_01.stb") {}
+      carrier_order_(folder_ / "TempCarOSL.stb", 2, messages, folder_ / "TempDel_01.stb") {
+  for (RecordFile* f : {&lnbs_, &satellites_, &carriers_, &services_, &osl_, &carrier_order_})
+    f->set_journal(&journal_);
+}
+
+void WorkingStore::set_fault_plan(FileFaultPlan* plan) {
+  for (RecordFile* f : {&lnbs_, &satellites_, &carriers_, &services_, &osl_, &all_view_,
+                        &satellite_view_, &carrier_view_, &carrier_order_})
+    f->set_fault_plan(plan);
+}
 
 Bytes encode_u16_list(const std::vector<std::uint16_t>& entries) {
   ByteWriter w(entries.size() * 2);

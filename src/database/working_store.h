@@ -1,5 +1,6 @@
 // The working store: the open database as fixed-size record files in the working
-// folder, with typed record access, append, insert, delete and reset.
+// folder, with typed record access, append, insert, delete and reset. Changes of the
+// database files go through its edit journal (undo, redo, all-or-nothing edits).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "base/messages.h"
 #include "database/database.h"
+#include "database/edit_journal.h"
 #include "database/record_file.h"
 #include "database/records.h"
 
@@ -17,6 +19,9 @@ namespace ostra {
 class WorkingStore {
  public:
   WorkingStore(std::filesystem::path folder, FormatVariant variant, Messenger& messages);
+  // The journal keeps pointers to the record files.
+  WorkingStore(const WorkingStore&) = delete;
+  WorkingStore& operator=(const WorkingStore&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
   FormatVariant variant() const { return variant_; }
@@ -78,6 +83,15 @@ class WorkingStore {
   // Deletes every store file and upload temporary and sets the counts to 0.
   void reset();
 
+  // The journal of the database files (LNB, satellite, carrier, service, channel order
+  // and the carrier order derived from them); the view lists are not journaled.
+  EditJournal& journal() { return journal_; }
+  const EditJournal& journal() const { return journal_; }
+  // Whether the database files hold the state last marked clean (opened or saved).
+  bool at_clean_mark() const { return journal_.is_clean(); }
+  // Test seam: file operations of every record file count against the plan.
+  void set_fault_plan(FileFaultPlan* plan);
+
  private:
   template <class Record>
   RecordFile& file_for();
@@ -88,6 +102,7 @@ class WorkingStore {
   std::filesystem::path folder_;
   FormatVariant variant_;
   Messenger& messages_;
+  EditJournal journal_;
   RecordFile lnbs_, satellites_, carriers_, services_, osl_, all_view_, satellite_view_,
       carrier_view_, carrier_order_;
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "base/file_io.h"
 #include "database/record_operations.h"
 #include "support/test_support.h"
@@ -32,6 +35,29 @@ struct EditingSession {
                              "TempOSL.stb", "TempCarOSL.stb"})
       out.push_back(read_file(store().file_path(name)).value_or(Bytes{}));
     return out;
+  }
+  // The journaled files exactly: their bytes, or nullopt for a file that is not there.
+  std::vector<std::optional<Bytes>> stored_files() {
+    std::vector<std::optional<Bytes>> out;
+    for (RecordFile* f : journaled_files())
+      out.push_back(std::filesystem::exists(f->path()) ? read_file(f->path()) : std::nullopt);
+    return out;
+  }
+  // Whether the records kept in memory are the bytes on disk, file by file.
+  bool mirrors_match_files() {
+    for (RecordFile* f : journaled_files()) {
+      std::optional<Bytes> disk = read_file(f->path());
+      ByteSpan mirror = f->all();
+      if (!disk ? !mirror.empty()
+                : !std::equal(disk->begin(), disk->end(), mirror.begin(), mirror.end()))
+        return false;
+    }
+    return true;
+  }
+  std::vector<RecordFile*> journaled_files() {
+    WorkingStore& s = store();
+    return {&s.lnb_file(),     &s.satellite_file(), &s.carrier_file(),
+            &s.service_file(), &s.osl_file(),       &s.carrier_order_file()};
   }
 
   TestSession session;
