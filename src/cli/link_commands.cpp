@@ -2,7 +2,6 @@
 // from the command line. Ctrl-C (and --timeout) cancel a transfer as the Cancel button
 // does: the worker ends, the reader thread stops, the port is closed and the working
 // folder with every temporary file is removed.
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -62,13 +61,9 @@ std::string output_problem(const std::filesystem::path& output) {
     return output.string() + ": is a folder";
   if (::stat(folder.c_str(), &st) != 0) return folder.string() + ": " + std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return folder.string() + ": is not a folder";
-  // A probe file tells what the permission bits alone do not (a read-only file system,
-  // an administrator's rights).
-  std::string probe = (folder / ".ostra-probe.XXXXXX").string();
-  int fd = ::mkstemp(probe.data());
-  if (fd < 0) return folder.string() + ": " + std::strerror(errno);
-  ::close(fd);
-  ::unlink(probe.c_str());
+  // access() also answers for a read-only file system, and creates nothing there.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return folder.string() + ": " + std::strerror(errno);
   return {};
 }
 
