@@ -143,7 +143,7 @@ bool replace_file_atomically(const std::filesystem::path& requested, ByteSpan da
   bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   mode_t mask = ::umask(0);
   ::umask(mask);
-  mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~mask);
+  mode_t mode = replacing ? (old.st_mode & 0777) : (0666 & ~mask);  // never set-id bits
 
   std::filesystem::path temporary;
   Descriptor file;
