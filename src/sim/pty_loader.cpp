@@ -140,8 +140,13 @@ int run_pty_loader(const PtyLoaderOptions& options) {
     if (!options.store_dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(options.store_dir, ec);
-      write_file(options.store_dir / (r.name + ".bin"), r.image);
-      write_file(options.store_dir / (r.name + ".urt"), r.urt);
+      for (const auto& [path, bytes] : {std::pair{options.store_dir / (r.name + ".bin"), &r.image},
+                                        std::pair{options.store_dir / (r.name + ".urt"), &r.urt}}) {
+        errno = 0;
+        if (!write_file(path, *bytes))
+          std::cerr << "loader-sim: cannot keep " << path.string() << ": "
+                    << (errno ? std::strerror(errno) : "write failed") << std::endl;
+      }
     }
     if (!r.verified) return;
     // What the receiver now holds is what it gives back in a download.
