@@ -82,10 +82,11 @@ struct Regrouping {
 };
 
 void convert_lnbs_to_old(ByteSpan recs, unsigned count, Output& out) {
+  const std::size_t start = out.grow(std::size_t{count} * kOldLnbSize);
   for (unsigned i = 0; i < count; ++i) {
     ByteSpan r = recs.subspan(i * 8, 8);
     std::uint32_t lnb = load_u32_le(r, 0), sw = load_u32_le(r, 4);
-    std::size_t at = out.grow(kOldLnbSize);
+    std::size_t at = start + std::size_t{i} * kOldLnbSize;
     std::uint32_t w = 0xFFFFFFFF;
     set_bits(w, 0, 1, 0);
     set_bits(w, 2, 3, get_bits(lnb, 28, 29));
@@ -209,6 +210,7 @@ void convert_sections_to_old(ByteReader& in, unsigned sections, unsigned limit, 
       out.section_header(h, kOldSatelliteSize);
       satellites_seen = true;
       std::uint32_t first_carrier = 0;
+      const std::size_t start = out.grow(std::size_t{h.count} * kOldSatelliteSize);
       for (unsigned i = 0; i < h.count; ++i) {
         ByteSpan r = recs.subspan(i * 28, 28);
         std::uint32_t count = bits_of(r, 0, 0, 12), lnb = bits_of(r, 0, 13, 20);
@@ -217,7 +219,7 @@ void convert_sections_to_old(ByteReader& in, unsigned sections, unsigned limit, 
         set_bits(w0, 16, 28, count);
         set_bits(w0, 29, 31, 0);
         set_bits(w1, 9, 15, lnb < limit ? lnb : 0);
-        std::size_t at = out.grow(kOldSatelliteSize);
+        std::size_t at = start + std::size_t{i} * kOldSatelliteSize;
         out.put_u32(at, w0);
         out.put_u32(at + 4, w1);
         out.copy(at + 8, r.subspan(8, 20));
@@ -264,6 +266,7 @@ void convert_sections_to_new(ByteReader& in, unsigned sections, unsigned limit, 
     if (h.tag == kTagLnb) {
       ByteSpan recs = records_of(in, h, kOldLnbSize);
       out.section_header(h, 8);
+      const std::size_t start = out.grow(std::size_t{h.count} * 8);
       for (unsigned i = 0; i < h.count; ++i) {
         ByteSpan r = recs.subspan(i * 12, 12);
         std::uint32_t o = load_u32_le(r, 0);
@@ -277,13 +280,14 @@ void convert_sections_to_new(ByteReader& in, unsigned sections, unsigned limit, 
         set_bits(sw, 5, 9, get_bits(o, 10, 14));
         set_bits(sw, 10, 11, get_bits(o, 15, 16));
         set_bits(sw, 12, 14, get_bits(o, 17, 19));
-        std::size_t at = out.grow(8);
+        std::size_t at = start + std::size_t{i} * 8;
         out.put_u32(at, lnb);
         out.put_u32(at + 4, sw);
       }
     } else if (h.tag == kTagSatellite) {
       ByteSpan recs = records_of(in, h, kOldSatelliteSize);
       out.section_header(h, 28);
+      const std::size_t start = out.grow(std::size_t{h.count} * 28);
       for (unsigned i = 0; i < h.count; ++i) {
         ByteSpan r = recs.subspan(i * 28, 28);
         std::uint32_t o0 = load_u32_le(r, 0), o1 = load_u32_le(r, 4);
@@ -293,7 +297,7 @@ void convert_sections_to_new(ByteReader& in, unsigned sections, unsigned limit, 
         set_bits(w0, 13, 20, lnb < limit ? lnb : 0);
         set_bits(w1, 0, 8, get_bits(o1, 0, 8));
         set_bits(w1, 16, 28, get_bits(o1, 16, 28));
-        std::size_t at = out.grow(28);
+        std::size_t at = start + std::size_t{i} * 28;
         out.put_u32(at, w0);
         out.put_u32(at + 4, w1);
         out.copy(at + 8, r.subspan(8, 20));
@@ -301,13 +305,14 @@ void convert_sections_to_new(ByteReader& in, unsigned sections, unsigned limit, 
     } else if (h.tag == kTagCarrier) {
       ByteSpan recs = records_of(in, h, kOldCarrierSize);
       out.section_header(h, 36);
+      const std::size_t start = out.grow(std::size_t{h.count} * 36);
       for (unsigned i = 0; i < h.count; ++i) {
         ByteSpan r = recs.subspan(i * 36, 36);
         std::uint32_t o2 = load_u32_le(r, 8), w2 = 0xFFFFFFFF;
         set_bits(w2, 0, 11, get_bits(o2, 0, 11));
         set_bits(w2, 12, 14, get_bits(o2, 14, 16));
         set_bits(w2, 15, 15, get_bits(o2, 17, 17));
-        std::size_t at = out.grow(36);
+        std::size_t at = start + std::size_t{i} * 36;
         out.copy(at, r.subspan(0, 8));
         out.put_u32(at + 8, w2);
         out.copy(at + 12, r.subspan(12, 24));
@@ -316,6 +321,7 @@ void convert_sections_to_new(ByteReader& in, unsigned sections, unsigned limit, 
       ByteSpan recs = records_of(in, h, kOldServiceSize);
       out.section_header(h, kNewServiceSize);
       service_count = h.count;
+      const std::size_t start = out.grow(std::size_t{h.count} * kNewServiceSize);
       for (unsigned i = 0; i < h.count; ++i) {
         ByteSpan r = recs.subspan(i * 32, 32);
         std::uint32_t o0 = load_u32_le(r, 0), o4 = load_u32_le(r, 4), o28 = load_u32_le(r, 28);
@@ -329,7 +335,7 @@ void convert_sections_to_new(ByteReader& in, unsigned sections, unsigned limit, 
         set_bits(w8, 17, 20, get_bits(o4, 0, 3));
         set_bits(w8, 21, 21, get_bits(o0, 30, 30));
         set_bits(w8, 22, 22, get_bits(o0, 31, 31));
-        std::size_t at = out.grow(kNewServiceSize);
+        std::size_t at = start + std::size_t{i} * kNewServiceSize;
         // Old files keep no program numbers: number the services down from the count.
         out.put_u16(at, static_cast<std::uint16_t>(h.count - i));
         out.put_u16(at + 2, static_cast<std::uint16_t>(get_bits(o0, 0, 15)));
