@@ -18,6 +18,7 @@
 #include "base/file_io.h"
 #include "cli/cli_environment.h"
 #include "config/port_settings.h"
+#include "config/serial_devices.h"
 #include "config/settings_store.h"
 #include "image/compressed_image.h"
 #include "image/urt_file.h"
@@ -90,6 +91,13 @@ std::optional<PortSettings> port_settings(const LinkOptions& o, Messenger& messa
   PortSettings ps;
   ReadWriteCOMPortValuesToReg(store, ps, RegistryMode::Read);
   if (!o.port.empty()) ps.port_name = o.port;
+  // No device stored (a machine without serial ports) or a Windows name left by an
+  // earlier version: say what to give instead of failing on a name that means nothing.
+  if (ps.port_name.empty() || IsWindowsPortName(ps.port_name)) {
+    messages.error("No serial port is chosen.\nGive the receiver's serial device with --port (for example "
+                   "/dev/ttyUSB0), or choose it in the editor's Options > Settings.");
+    return std::nullopt;
+  }
   if (o.baud) {
     int index = baud_index_of(*o.baud);
     if (index < 0) {
