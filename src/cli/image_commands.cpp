@@ -332,7 +332,8 @@ int run_urt_config(const UrtOptions& o) {
       SetUrtParameters(settings->header_table_id, settings->block_table_id, settings->partition_kb,
                        settings->block_size, 0, 1, 0, folder->path());
   std::filesystem::path image = resolve_image_file(o.config, settings->file);
-  if (!check_input_file(image.string()) ||
+  if (!check_input_file(image.string(), kNoSizeLimit,
+                        "URT File generation process failed - bin2urt") ||
       !check_output_is_not_an_input(o.output, {image.string()}))
     return kExitFailure;
   return report_generation(s, GenerateUrtFile(p, image, o.output, settings->description), o.output,
@@ -420,11 +421,15 @@ bool any_given(const std::vector<CLI::Option*>& options, std::string& name) {
 // The files a URT command reads: the image, the configuration file or the multiple
 // images. Each must be a readable file, and none may be the output.
 bool check_urt_inputs(const UrtOptions& o) {
+  // The dialogs' own texts come first, then the file and the system's reason.
   std::vector<std::string> inputs;
-  for (const std::string* f : {&o.image, &o.config, &o.app.file, &o.res.file, &o.sdb.file})
-    if (!f->empty()) inputs.push_back(*f);
-  for (const std::string& f : inputs)
-    if (!check_input_file(f)) return false;
+  for (const std::string* f : {&o.image, &o.config, &o.app.file, &o.res.file, &o.sdb.file}) {
+    if (f->empty()) continue;
+    const char* own =
+        f == &o.config ? "File access error - ReadUploadSettingsFromCfgFile" : "File Open Error ";
+    if (!check_input_file(*f, kNoSizeLimit, own)) return false;
+    inputs.push_back(*f);
+  }
   return check_output_is_not_an_input(o.output, inputs);
 }
 

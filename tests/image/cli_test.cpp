@@ -84,7 +84,9 @@ TEST_F(Cli, CompressRefusals) {
   EXPECT_FALSE(std::filesystem::exists(path("x.z")));
   r = run("compress missing.bin -o x.z");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Compression: Binary file does not exist or invalid path.\n");
+  EXPECT_EQ(r.err,
+            "Compression: Binary file does not exist or invalid path.\n"
+            "missing.bin: No such file or directory\n");
   r = run("compress noise.bin -o x.z --type bin2cod");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Compression: Compression failed.\n");
@@ -219,12 +221,15 @@ TEST_F(Cli, UrtSingleImageRunsTheValidationFirst) {
   }
   CliRun r =
       run("urt missing.bin -o out.urt --loader-text X --manufacture-id 1 --start 1000 --end 2000");
-  EXPECT_EQ(r.err, "Ostra Editor: File Open Error \n");
-  // Output into a folder that does not exist: result 4, no temporary files left behind.
+  EXPECT_EQ(r.err, "Ostra Editor: File Open Error \nmissing.bin: No such file or directory\n");
+  // Output into a folder that does not exist: refused before any work, naming the
+  // folder and the reason; no temporary files left behind.
   r = run(
       "urt app.bin -o no/such/out.urt --loader-text X --manufacture-id 1 --start 1000 --end 2000");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("result 4"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no/such/out.urt: cannot be written: no/such: No such file or directory"),
+            std::string::npos)
+      << r.err;
   for (const char* name : {kTmpBinName, kTmpHeaderName, kTmpSectionName})
     EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
 }
