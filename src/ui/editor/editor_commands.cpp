@@ -81,8 +81,86 @@ bool EditorWindow::command_enabled(int id) const {
   return false;
 }
 
+std::string EditorWindow::edit_name(int id) const {
+  const TreeNode n = selected_node();
+  const std::size_t rows = selected_rows().size();
+  auto what = [&]() -> std::string {
+    if (pane_ == Pane::List) {
+      switch (list_model_->mode()) {
+        case ListMode::Lnbs: return "LNB";
+        case ListMode::Satellites: return "Satellite";
+        case ListMode::Carriers: return "Carrier";
+        default: return "Service";
+      }
+    }
+    switch (n.kind) {
+      case NodeKind::Lnb: case NodeKind::LnbCategory: return "LNB";
+      case NodeKind::Satellite: return pane_ == Pane::Tree && id != cmd::Add ? "Satellite" : "Carrier";
+      case NodeKind::SatelliteCategory: return "Satellite";
+      case NodeKind::Carrier: return id == cmd::Add ? "Service" : "Carrier";
+      default: return "Record";
+    }
+  };
+  auto counted = [&](const std::string& verb) {
+    const std::string noun = what();
+    if (pane_ == Pane::List && rows > 1) return format_text("%s %zu %ss", verb.c_str(), rows, noun.c_str());
+    return verb + " " + noun;
+  };
+  switch (id) {
+    case cmd::Edit: case cmd::DetailedInformation: return "Edit " + what();
+    case cmd::Add: return counted("Add");
+    case cmd::Insert: return counted("Insert");
+    case cmd::Delete: return counted("Delete");
+    case cmd::Move: return counted("Move");
+    case cmd::MoveUp: return "Move Service Up";
+    case cmd::MoveDown: return "Move Service Down";
+    case cmd::Swap: return "Swap " + what() + "s";
+    case cmd::FactoryDefault: return "Factory Default";
+    case cmd::ChangeCarrier: return counted("Change Carrier of");
+  }
+  return "Edit";
+}
+
+void EditorWindow::tell_history_cut() {
+  if (session_.context().store.journal().take_history_cut())
+    session_.messages().information(
+        "The undo history is full: the oldest edits can no longer be undone.");
+}
+
+void EditorWindow::undo_edit() {
+  EditJournal& journal = session_.context().store.journal();
+  if (!journal.can_undo()) return;
+  journal.undo();
+  refresh_after_edit();
+}
+
+void EditorWindow::redo_edit() {
+  EditJournal& journal = session_.context().store.journal();
+  if (!journal.can_redo()) return;
+  journal.redo();
+  refresh_after_edit();
+}
+
 void EditorWindow::command(int id) {
   if (!command_enabled(id)) return;
+  switch (id) {
+    case cmd::Edit: case cmd::Add: case cmd::Insert: case cmd::Delete: case cmd::Move: case cmd::MoveUp:
+    case cmd::MoveDown: case cmd::Swap: case cmd::FactoryDefault: case cmd::DetailedInformation:
+    case cmd::ChangeCarrier: {
+      // One user action is one edit: everything it writes is undone together, and a
+      // step that fails takes back the steps before it.
+      EditScope scope(session_.context().store, edit_name(id));
+      run_command(id);
+      if (!scope.commit()) refresh_after_edit();
+      tell_history_cut();
+      emit stateChanged();
+      return;
+    }
+  }
+  run_command(id);
+}
+
+void EditorWindow::run_command(int id) {
   switch (id) {
     case cmd::Edit: do_edit(); break;
     case cmd::Add: do_add(); break;

@@ -467,6 +467,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     }
   }
   session_.context().store.reset();
+  session_.start_database_history();  // the closed database's edits cannot be undone
   std::error_code ignored;
   std::filesystem::remove(session_.working_folder() / "ZqvADBDump.dbi", ignored);
   std::filesystem::remove(session_.working_folder() / "ZqvE2PDump.dbi", ignored);

@@ -39,6 +39,9 @@ class EditorWindow : public QWidget {
   // Runs an editor command from the frame, a key or a popup; ignored when not enabled.
   void command(int id);
   bool command_enabled(int id) const;
+  // Edit > Undo and Redo: the last edit taken back or done again, the views re-read.
+  void undo_edit();
+  void redo_edit();
   // Closes without asking (Undo Sorting, sorting).
   void close_without_asking();
   // The number view changed in the session.
@@ -124,6 +127,11 @@ class EditorWindow : public QWidget {
   void set_filter(ServiceFilter filter);
   void set_satellite_view(SatelliteView view);
   bool need_lnb();
+  // The name of the edit a command makes, for Edit > Undo ("Delete 3 Services").
+  std::string edit_name(int id) const;
+  // Tells the user once when the oldest edits dropped out of the undo history.
+  void tell_history_cut();
+  void run_command(int id);
   std::uint32_t service_carrier_of_list() const;
 
   // Popup commands (editor_popups.cpp)

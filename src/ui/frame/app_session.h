@@ -19,7 +19,6 @@
 #include "database/context.h"
 #include "database/field_checks.h"
 #include "sdb/bin_file.h"
-#include "ui/frame/change_mark.h"
 #include "ui/frame/list_colours.h"
 #include "ui/frame/recent_files.h"
 
@@ -59,16 +58,24 @@ class AppSession {
   std::filesystem::path current_file;  // the open database's file; empty for a new one
   // The open database as last opened or saved: the title's "*" and the unsaved-changes
   // question follow it.
-  ChangeMark change_mark;
   // The layout the open database was read from or last saved in; Save writes it.
   sdb::SdbLayout current_layout = sdb::SdbLayout::Old;
   // Whether the user has been told, for the open database, that the old layout changes
   // its program numbers.
   bool program_number_note_given = false;
-  bool database_modified() { return context_ && change_mark.modified(context_->store); }
+  bool database_modified() const { return context_ && (database_replaced || !context_->store.at_clean_mark()); }
+  // The database as it is now is the one on disk (after a save).
   void mark_database_clean() {
-    if (context_) change_mark.set_clean(context_->store);
+    database_replaced = false;
+    if (context_) context_->store.journal().mark_clean();
   }
+  // A database opened, created or closed: no history to undo, nothing unsaved.
+  void start_database_history() {
+    database_replaced = false;
+    if (context_) context_->store.journal().clear();
+  }
+  // The store holds what no file has yet (an import that replaced the open database).
+  bool database_replaced = false;
   bool undo_sorting_available = false;
   // Shows a written text report in the desktop's text editor; false when none starts.
   std::function<bool(const std::filesystem::path&)> open_text_file;

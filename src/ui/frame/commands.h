@@ -18,6 +18,8 @@ enum : int {
   ImportDvb2000 = 40136, SelectAll = 40232, TextExport = 40262, MergeDvb = 40263, MergeDat = 40264,
   Compression = 40265, ImportLyngsat = 40266, Decimal = 40270, Hex = 40271, ServiceView = 40272,
   CarrierView = 40273, Bin2Urt = 40284, Contents = 40285,
+  // Beyond the receiver program's own commands.
+  Undo = 40300, Redo = 40301,
 };
 
 }  // namespace ostra::ui::cmd

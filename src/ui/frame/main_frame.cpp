@@ -68,7 +68,11 @@ const ActionSpec kActions[] = {
     {cmd::DefaultValues, "&Default Values\tCtrl+D", "Ctrl+D", "Default Values"},
     {cmd::SdbInformation, "SDB &Information\tF12", "F12", "SDB Information"},
     {cmd::Sort, "&Sort Infomation\tCtrl+R", "Ctrl+R", "Sort"},
-    {cmd::UndoSorting, "&Undo Sorting\tCtrl+Z", "Ctrl+Z", "Undo Sorting"},
+    // Ctrl+Z is Undo, as in every desktop editor; a sort is one edit, so Undo right
+    // after a sort is Undo Sorting.
+    {cmd::UndoSorting, "Undo Sorting", "", "Undo Sorting"},
+    {cmd::Undo, "&Undo\tCtrl+Z", "Ctrl+Z", "Undo"},
+    {cmd::Redo, "&Redo\tCtrl+Y", "Ctrl+Y", "Redo"},
     {cmd::About, "&About Ostra Editor", "", "About"},
     {cmd::Contents, "&Contents\tF1", "F1", "Help"},
     // Editor commands: their keys belong to the editor's panes.
@@ -171,6 +175,7 @@ void MainFrame::build_actions() {
     connect(a, &QAction::triggered, this, [this, id = spec.id] { command(id); });
     actions_[spec.id] = a;
   }
+  actions_[cmd::Redo]->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
   actions_[cmd::Decimal]->setCheckable(true);
   actions_[cmd::Hex]->setCheckable(true);
   auto* group = new QActionGroup(this);
@@ -211,6 +216,8 @@ void MainFrame::build_menus() {
   rebuild_recent_menu();
 
   edit_menu_ = bar->addMenu("&Edit");
+  for (int id : {cmd::Undo, cmd::Redo}) edit_menu_->addAction(actions_[id]);
+  edit_menu_->addSeparator();
   for (int id : {cmd::Edit, cmd::Add, cmd::Insert, cmd::Delete}) edit_menu_->addAction(actions_[id]);
   edit_menu_->addSeparator();
   for (int id : {cmd::Move, cmd::MoveUp, cmd::MoveDown, cmd::Swap}) edit_menu_->addAction(actions_[id]);
@@ -287,6 +294,8 @@ void MainFrame::build_tool_bar() {
   tool_bar_->addAction(actions_[cmd::Open]);
   tool_bar_->addAction(actions_[cmd::Save]);
   tool_bar_->addAction(actions_[cmd::Close]);
+  tool_bar_->addAction(actions_[cmd::Undo]);
+  tool_bar_->addAction(actions_[cmd::Redo]);
   tool_bar_->addSeparator();
   tool_bar_->addAction(actions_[cmd::Settings]);
   tool_bar_->addSeparator();
@@ -319,6 +328,8 @@ bool MainFrame::command_enabled(int id) const {
     case cmd::Sort: case cmd::Decimal: case cmd::Hex:
       return ed != nullptr;
     case cmd::UndoSorting: return ed && session_.undo_sorting_available;
+    case cmd::Undo: return ed && session_.context().store.journal().can_undo();
+    case cmd::Redo: return ed && session_.context().store.journal().can_redo();
     
   }
   return true;
@@ -332,6 +343,12 @@ void MainFrame::update_states() {
   actions_[cmd::Hex]->setChecked(session_.number_view == NumberView::Hexadecimal);
   actions_[cmd::Decimal]->setChecked(session_.number_view == NumberView::Decimal);
   setWindowTitle(QString::fromStdString(session_.frame_title()));
+  const EditJournal& journal = session_.context().store.journal();
+  const bool undo = editor() && journal.can_undo(), redo = editor() && journal.can_redo();
+  actions_[cmd::Undo]->setText(undo ? QString("&Undo %1\tCtrl+Z").arg(QString::fromStdString(journal.undo_name()))
+                                    : QString("&Undo\tCtrl+Z"));
+  actions_[cmd::Redo]->setText(redo ? QString("&Redo %1\tCtrl+Y").arg(QString::fromStdString(journal.redo_name()))
+                                    : QString("&Redo\tCtrl+Y"));
   if (EditorWindow* ed = editor()) ed->show_modified(session_.database_modified());
 }
 
@@ -389,6 +406,8 @@ void MainFrame::command(int id) {
     case cmd::SdbInformation: sdb_information(); break;
     case cmd::Sort: sort(); break;
     case cmd::UndoSorting: undo_sorting(); break;
+    case cmd::Undo: ed->undo_edit(); break;
+    case cmd::Redo: ed->redo_edit(); break;
     case cmd::About: run_about_dialog(this); break;
     case cmd::Contents: show_help(this); break;
     case cmd::Decimal:
@@ -422,7 +441,7 @@ EditorWindow* MainFrame::new_editor(const QString& title_name) {
   window->tree()->setFocus();
   session_.current_layout = sdb::SdbLayout::Old;
   session_.program_number_note_given = false;
-  session_.mark_database_clean();
+  session_.start_database_history();
   update_states();
   return window;
 }
@@ -438,7 +457,7 @@ bool MainFrame::open_file(const std::filesystem::path& path, bool add_to_recent)
   session_.current_file = path;
   session_.current_layout = sdb::DetectBinLayout(path).value_or(sdb::SdbLayout::Old);
   session_.program_number_note_given = false;
-  session_.mark_database_clean();
+  session_.start_database_history();
   if (add_to_recent) {
     session_.recent.add(path.string());
     rebuild_recent_menu();
@@ -602,7 +621,7 @@ void MainFrame::import_list(int id) {
     // holds the old database until the user saves.
     session_.current_file = result->name;
     session_.current_layout = open_layout;
-    session_.change_mark.set_modified();
+    session_.database_replaced = true;
     editor()->set_title(QString::fromStdString(result->name.string()));
     update_states();
   }
