@@ -37,6 +37,20 @@ Bytes resource_image(std::size_t trailing = 0) {
 
 Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// The address sanitizer keeps shadow memory and freed blocks: peaks measured under it
+// say nothing about the program's own use.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 class OstraFileSafety : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -185,12 +199,15 @@ TEST_F(OstraFileSafety, AFileTooLargeForADatabaseIsRefusedBeforeItIsRead) {
   CliResult r = ostra({"info", "big.bin"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("big.bin: is larger than any file of its kind"), std::string::npos) << r.err;
-  EXPECT_LT(r.peak_memory_kb, 64 * 1024);
+  if (kMemoryIsMeasurable) {
+    EXPECT_LT(r.peak_memory_kb, 64 * 1024);
+  }
 }
 
 // A list import holds about three copies of its list at most (measured above what the
 // process needs for a small database).
 TEST_F(OstraFileSafety, AListImportTakesAFewTimesItsListInMemory) {
+  if (!kMemoryIsMeasurable) GTEST_SKIP() << "memory is not measured under the address sanitizer";
   std::vector<SdxRecord> records(45000);
   for (std::size_t i = 0; i < records.size(); ++i) {
     char text[32];
