@@ -128,6 +128,10 @@ FileCheck check_static_database(ByteSpan file, FormatVariant variant, int produc
     return result;
   }
   result.readable = true;
+  if (parsed.file->regrouped)
+    result.problems.push_back(
+        "the services lie where their carriers' first-service indexes say, not in carrier order "
+        "(opening the file puts them back in carrier order)");
   for (std::string& p : check_record_links(*parsed.file)) result.problems.push_back(std::move(p));
   if (file.size() >= 2 && file[0] == 'S')
     for (std::string& p : check_carrier_grouping(parsed.file->database))

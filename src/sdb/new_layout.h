@@ -38,6 +38,9 @@ struct NewLayoutFile {
   // and a service's carrier follow from the order), kept so that a check can compare.
   std::vector<std::uint16_t> carrier_first_services;  // first-service index of each carrier
   std::vector<std::uint16_t> service_carriers;        // carrier index of each service
+  // The services lay where their carriers' first-service indexes said, not in carrier
+  // order, and were put back in carrier order (the two arrays above stay as read).
+  bool regrouped = false;
 };
 
 // Why a file was refused: the message to show and the icon it goes with.

@@ -121,6 +121,47 @@ ServiceRecord read_service(ByteSpan rec, std::uint16_t& carrier) {
   return r;
 }
 
+// Files saved before services moved with their carriers into the old layout hold each
+// carrier's services where the carrier's first-service index says, not in carrier
+// order. When every stated run fits, the runs cover all services once and every
+// service names the carrier whose stated run holds it, the services are put back in
+// carrier order (the channel order follows them). Returns whether it did.
+bool regroup_by_stated_runs(NewLayoutFile& file) {
+  Database& db = file.database;
+  const std::size_t n = db.services.size();
+  if (db.carriers.empty() || file.carrier_first_services.size() != db.carriers.size() ||
+      file.service_carriers.size() != n)
+    return false;
+  std::vector<bool> covered(n, false);
+  std::size_t running = 0;
+  bool in_order = true;
+  for (std::size_t c = 0; c < db.carriers.size(); ++c) {
+    const std::size_t first = file.carrier_first_services[c], count = db.carriers[c].service_count;
+    if (first + count > n) return false;
+    for (std::size_t s = first; s < first + count; ++s) {
+      if (covered[s] || file.service_carriers[s] != c) return false;
+      covered[s] = true;
+    }
+    in_order = in_order && first == running;
+    running += count;
+  }
+  if (in_order || running != n) return false;
+  std::vector<ServiceRecord> services;
+  services.reserve(n);
+  std::vector<std::uint16_t> new_index(n);
+  for (std::size_t c = 0; c < db.carriers.size(); ++c) {
+    const std::size_t first = file.carrier_first_services[c];
+    for (std::size_t s = first; s < first + db.carriers[c].service_count; ++s) {
+      new_index[s] = static_cast<std::uint16_t>(services.size());
+      services.push_back(db.services[s]);
+    }
+  }
+  db.services = std::move(services);
+  for (std::uint16_t& e : db.osl)
+    if (e < n) e = new_index[e];
+  return true;
+}
+
 NewLayoutFile parse(ByteSpan data, FormatVariant variant, int product_type, bool check_invariants) {
   ByteReader in(data);
   if (!in.can_read(kNewHeaderSize)) refuse("StaticDB file magic ID mismatch.");
@@ -188,6 +229,8 @@ NewLayoutFile parse(ByteSpan data, FormatVariant variant, int product_type, bool
     std::copy(bytes.begin(), bytes.end(), block.begin());
     file.user_settings = block;
   }
+
+  file.regrouped = regroup_by_stated_runs(file);
 
   // Satellites naming an LNB that is not there are kept: the receiver program has
   // always written them that way into full tables.

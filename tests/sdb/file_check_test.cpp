@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/file_io.h"
+#include "sdb/bin_file.h"
 #include "sdb/sdb_layout.h"
 #include "sdb/sdb_test_support.h"
 
@@ -113,6 +115,42 @@ TEST(FileCheck, OldLayoutCarriersMustLieAmongTheirSatellitesCarriers) {
   Database moved = db;
   std::swap(moved.carriers[0].satellite_index, moved.carriers[1].satellite_index);
   EXPECT_THAT(problems_of(test::new_layout_bytes(moved)), IsEmpty());
+}
+
+TEST(FileCheck, ServicesSavedOutOfCarrierOrderAreReportedAndOpenInPlace) {
+  // An old-layout file as saves wrote them after a satellite move: carriers listed by
+  // satellite with their first-service indexes, the services left where they were.
+  const Database db = test::make_database(1, 2, 2, 1);  // TP s/c carries one channel each
+  const Bytes tidy = test::old_layout_bytes(db);
+  Bytes file = tidy;
+  const std::size_t carriers = sdb::kOldHeaderSize + 3 * sdb::kSectionHeaderSize + 12 + 2 * 28;
+  const std::size_t services = carriers + 4 * 36 + sdb::kSectionHeaderSize;
+  const std::size_t osl = services + 4 * 32 + sdb::kSectionHeaderSize;
+  const std::size_t stored_at[] = {2, 3, 0, 1};  // where each carrier's channel lies
+  for (std::size_t c = 0; c < 4; ++c) {
+    store_u32_le(file, carriers + 36 * c + 4,
+                 0x00010000u | static_cast<std::uint32_t>(stored_at[c]));
+    std::copy_n(tidy.begin() + static_cast<long>(services + 32 * c), 32,
+                file.begin() + static_cast<long>(services + 32 * stored_at[c]));
+  }
+  const std::uint16_t order[] = {1, 0, 3, 2};  // Channel 3, 2, 1, 0 in their stored places
+  for (std::size_t p = 0; p < 4; ++p) store_u16_le(file, osl + 2 * p, order[p]);
+
+  std::vector<std::string> problems = problems_of(file);
+  ASSERT_FALSE(problems.empty());
+  EXPECT_THAT(problems.front(), HasSubstr("not in carrier order"));
+  EXPECT_THAT(problems, testing::Contains(
+                            "service 1 names carrier 3, but lies in the services of carrier 1"));
+
+  test::TestSession t;
+  const auto path = t.scratch->path() / "stored.bin";
+  ASSERT_TRUE(write_file(path, file));
+  ASSERT_TRUE(sdb::OpenBinFile(*t.context, path));
+  const Database back = t.context->store.snapshot();
+  for (std::size_t s = 0; s < 4; ++s) EXPECT_EQ(back.services[s].name, db.services[s].name);
+  std::vector<std::string> channels;
+  for (std::uint16_t s : back.osl) channels.push_back(back.services[s].name.text());
+  EXPECT_THAT(channels, ElementsAre("Channel 3", "Channel 2", "Channel 1", "Channel 0"));
 }
 
 TEST(FileCheck, ManyBrokenLinksAreSummedUp) {
