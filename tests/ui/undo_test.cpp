@@ -1,6 +1,8 @@
 // Edit > Undo and Redo: whole user actions taken back and done again through the keys,
 // the unsaved-changes mark following them, the tree left as the user had it.
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -135,6 +137,51 @@ class UndoTest : public QObject {
     QCOMPARE(o.run->frame->action(cmd::Undo)->text(), QString("&Undo Delete Satellite\tCtrl+Z"));
     o.run->frame->command(cmd::Undo);
     QVERIFY(store.snapshot() == before);
+    QCOMPARE(o.ed->summary_text(2), QString(" Total Services  \t72"));
+  }
+
+  void a_sort_of_all_three_levels_is_one_edit() {
+    OpenedSample o;
+    WorkingStore& store = o.run->session->context().store;
+    const Database before = store.snapshot();
+    on_next_dialog([](QDialog* d) {
+      for (const char* level : {"satelliteSort", "carrierSort", "serviceSort"})
+        d->findChild<QCheckBox*>(level)->setChecked(true);
+      d->findChild<QRadioButton*>("satNameZA")->setChecked(true);
+      d->findChild<QRadioButton*>("svcNameZA")->setChecked(true);
+      click(d, "sortButton");
+    });
+    o.run->frame->command(cmd::Sort);
+    QCOMPARE(o.tree->index_of(NodeKind::Satellite, 0).data().toString(), QString("[ 1 ] Sat 2"));
+    const Database sorted = store.snapshot();
+    QVERIFY(!(sorted == before));
+    QVERIFY(!o.ed->windowTitle().startsWith("*"));  // the sorted database is the file's
+    QCOMPARE(o.run->frame->action(cmd::Undo)->text(), QString("&Undo Sort\tCtrl+Z"));
+    o.run->frame->command(cmd::Undo);
+    QVERIFY(store.snapshot() == before);
+    QCOMPARE(o.tree->index_of(NodeKind::Satellite, 0).data().toString(), QString("[ 1 ] Sat 0"));
+    QVERIFY(o.ed->windowTitle().startsWith("*"));
+    o.run->frame->command(cmd::Redo);
+    QVERIFY(store.snapshot() == sorted);
+    QVERIFY(!o.ed->windowTitle().startsWith("*"));
+  }
+
+  void an_import_over_the_open_database_is_one_edit() {
+    OpenedSample o;
+    WorkingStore& store = o.run->session->context().store;
+    const Database before = store.snapshot();
+    const QString list = QString(OSTRA_SAMPLES_DIR) + "/sdx/silva_schneider.sdx";
+    o.run->frame->file_chooser().open = [&](QWidget*, const QString&, const QString&,
+                                            const QString&) { return list; };
+    o.run->sink.script_answer(MessageAnswer::No);  // no filter mode: the whole list
+    o.run->frame->command(cmd::ImportSatcoDx);
+    QVERIFY(o.run->frame->editor() == o.ed);  // the same window, the database replaced
+    QVERIFY(!(store.snapshot() == before));
+    QVERIFY(o.ed->windowTitle().startsWith("*"));
+    QCOMPARE(o.run->frame->action(cmd::Undo)->text(), QString("&Undo Import\tCtrl+Z"));
+    o.run->frame->command(cmd::Undo);
+    QVERIFY(store.snapshot() == before);
+    QVERIFY(!o.ed->windowTitle().startsWith("*"));
     QCOMPARE(o.ed->summary_text(2), QString(" Total Services  \t72"));
   }
 

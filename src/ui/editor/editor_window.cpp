@@ -231,6 +231,17 @@ bool EditorWindow::load(const std::filesystem::path& path) {
   return ok;
 }
 
+bool EditorWindow::load_as_edit(const std::filesystem::path& path, const std::string& edit_name) {
+  EditScope scope(session_.context().store, edit_name);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool ok = sdb::OpenBinFile(session_.context(), path) && scope.commit();
+  QApplication::restoreOverrideCursor();
+  if (!ok) scope.rollback();
+  refresh_after_edit();
+  tell_history_cut();
+  return ok;
+}
+
 QString EditorWindow::summary_text(int line) const { return summary_[line]->text(); }
 
 void EditorWindow::update_summary() {

@@ -36,6 +36,9 @@ class EditorWindow : public QWidget {
 
   // Loads a database file into the (freshly reset) store; false after the message.
   bool load(const std::filesystem::path& path);
+  // Reads a database file into the open store as one undoable edit (a sort or an import
+  // over the open database); false after the message, with the store as it was.
+  bool load_as_edit(const std::filesystem::path& path, const std::string& edit_name);
   // Runs an editor command from the frame, a key or a popup; ignored when not enabled.
   void command(int id);
   bool command_enabled(int id) const;
@@ -46,6 +49,9 @@ class EditorWindow : public QWidget {
   void close_without_asking();
   // The number view changed in the session.
   void redisplay_numbers();
+  // Re-reads tree, list and summary from the store (after a change made outside the
+  // window's own commands).
+  void refresh_views() { refresh_after_edit(); }
   // The colours changed.
   void repaint_lists();
   void set_title(const QString& file_name);

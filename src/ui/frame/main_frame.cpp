@@ -572,10 +572,24 @@ void MainFrame::sort() {
     session_.messages().information("Add the information to sort");
     return;
   }
+  // The sort (which may reorder the store while it writes the sorted file) and the
+  // sorted file read back into the open editor are one edit, so Undo takes the sort
+  // back like any other edit (Undo Sorting restores the file as well).
+  EditScope sort_edit(session_.context().store, "Sort");
   std::optional<std::filesystem::path> target = run_sorting_dialog(this, session_, chooser_);
-  if (!target) return;
-  editor()->close_without_asking();
-  session_.undo_sorting_available = open_file(*target);
+  if (!target || !editor()->load_as_edit(*target, "Sort") || !sort_edit.commit()) {
+    sort_edit.rollback();
+    editor()->refresh_views();
+    return;
+  }
+  session_.current_file = *target;
+  session_.current_layout = sdb::DetectBinLayout(*target).value_or(sdb::SdbLayout::Old);
+  session_.mark_database_clean();  // the store is what the sorted file holds
+  session_.undo_sorting_available = true;
+  editor()->set_title(QString::fromStdString(target->string()));
+  session_.recent.add(target->string());
+  rebuild_recent_menu();
+  update_states();
 }
 
 void MainFrame::undo_sorting() {
@@ -609,6 +623,16 @@ void MainFrame::import_list(int id) {
   std::optional<ImportResult> result = run_list_import(this, session_, chooser_, id, editor() != nullptr);
   if (!result) return;
   std::error_code ignored;
+  if (result->temporary && editor()) {
+    // The import takes the place of the open database as one edit: Undo brings the
+    // database back, so nothing is lost and nothing needs asking. The file on disk
+    // still holds the old database until the user saves.
+    editor()->load_as_edit(result->bin_file, "Import");
+    std::filesystem::remove(result->bin_file, ignored);
+    session_.current_layout = open_layout;
+    update_states();
+    return;
+  }
   if (editor() && !may_give_up_database(false)) {
     if (result->temporary) std::filesystem::remove(result->bin_file, ignored);
     return;
@@ -617,8 +641,6 @@ void MainFrame::import_list(int id) {
   bool opened = open_file(result->bin_file, !result->temporary);
   if (result->temporary) std::filesystem::remove(result->bin_file, ignored);
   if (opened && result->temporary) {
-    // The imported database takes the place of the file that was open; that file still
-    // holds the old database until the user saves.
     session_.current_file = result->name;
     session_.current_layout = open_layout;
     session_.database_replaced = true;
