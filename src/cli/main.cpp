@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
   // Never destroyed: std::cout is flushed once more after main returns.
   static StdoutBuffer& stdout_buffer = *new StdoutBuffer;
   std::cout.rdbuf(&stdout_buffer);
+  // At a terminal every output shows at once, as with the usual line buffering.
+  if (::isatty(STDOUT_FILENO)) std::cout.setf(std::ios::unitbuf);
   // Runs that were killed outright left their working folders and temporaries behind.
   ostra::install_interrupt_cleanup();
   ostra::enable_temporary_journal();
