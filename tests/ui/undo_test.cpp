@@ -185,6 +185,29 @@ class UndoTest : public QObject {
     QCOMPARE(o.ed->summary_text(2), QString(" Total Services  \t72"));
   }
 
+  void a_record_dialog_is_one_edit_and_a_cancelled_one_none() {
+    OpenedSample o;
+    WorkingStore& store = o.run->session->context().store;
+    o.ed->select_node(o.tree->carrier_index(0, 0));
+    select_rows(o.ed, {0});
+    const std::uint32_t service = o.ed->list_model()->record_of_row(0);
+    const ServiceRecord before = store.get<ServiceRecord>(service);
+    on_next_dialog([](QDialog* d) { click(d, "closeButton"); });
+    QTest::keyClick(o.ed->list(), Qt::Key_Return);
+    QVERIFY(!o.run->frame->action(cmd::Undo)->isEnabled());
+    on_next_dialog([](QDialog* d) {
+      set_text(d, "serviceName", "Renamed");
+      click(d, "okButton");
+    });
+    QTest::keyClick(o.ed->list(), Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(store.get<ServiceRecord>(service).name.text()),
+             QString("Renamed"));
+    QCOMPARE(o.run->frame->action(cmd::Undo)->text(), QString("&Undo Edit Service\tCtrl+Z"));
+    o.run->frame->command(cmd::Undo);
+    QVERIFY(store.get<ServiceRecord>(service) == before);
+    QCOMPARE(o.ed->list_model()->cell_text(0, 2), QString::fromStdString(before.name.text()));
+  }
+
   void closing_forgets_the_history() {
     OpenedSample o;
     QString file = QString::fromStdString(o.run->session->current_file.string());

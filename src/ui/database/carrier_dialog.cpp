@@ -10,12 +10,12 @@
 
 namespace ostra::ui {
 
-bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& editor,
-                        std::uint32_t carrier) {
+std::optional<CarrierRecord> run_carrier_dialog(QWidget* parent, AppSession& session,
+                                                std::uint32_t carrier) {
   DatabaseContext& context = session.context();
   if (carrier >= context.store.carrier_count()) {
     session.messages().error("Error No: -5 \n Cann't Read Carrier Info");
-    return false;
+    return std::nullopt;
   }
   CarrierRecord record = context.store.get<CarrierRecord>(carrier);
 
@@ -30,7 +30,7 @@ bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
   fill_combo(ui.fec, fec_list(), record.fec);
   ui.factoryDefault->setChecked(record.factory_default != 0);
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
-  bool written = false;
+  std::optional<CarrierRecord> result;
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
     std::optional<std::string> name = name_bytes(ui.carrierName, session.messages());
     if (!name) return;
@@ -51,13 +51,11 @@ bool run_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
     next.symbol_rate = static_cast<std::uint32_t>(decimal_value(fields.symbol_rate));
     next.fec = static_cast<std::uint8_t>(ui.fec->currentIndex());
     next.factory_default = ui.factoryDefault->isChecked() ? 1 : 0;
-    written = UpdateCarrier(editor, carrier, next);
-    if (!written)
-      session.messages().error("Error No: -4 \n Carrier Information Updated Process Failed");
+    result = next;
     dialog.accept();
   });
   dialog.exec();
-  return written;
+  return result;
 }
 
 }  // namespace ostra::ui

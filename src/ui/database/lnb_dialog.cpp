@@ -10,12 +10,12 @@
 
 namespace ostra::ui {
 
-bool run_lnb_dialog(QWidget* parent, AppSession& session, RecordEditor& editor, std::uint32_t lnb) {
+std::optional<LnbRecord> run_lnb_dialog(QWidget* parent, AppSession& session, std::uint32_t lnb) {
   DatabaseContext& context = session.context();
   const int type = context.product_type;
   if (lnb >= context.store.lnb_count()) {
     session.messages().error("Error No: -5 \n Cann't Read LNB Info");
-    return false;
+    return std::nullopt;
   }
   LnbRecord record = context.store.get<LnbRecord>(lnb);
 
@@ -47,11 +47,13 @@ bool run_lnb_dialog(QWidget* parent, AppSession& session, RecordEditor& editor, 
     if (full) ui.tone22k->setEnabled(preset.tone_22k_enabled);
   });
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
-  bool written = false;
+  std::optional<LnbRecord> result;
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
-    CheckResult check = CheckLnbFields({text_of(ui.lowFrequency), text_of(ui.highFrequency)}, type, session.messages());
+    CheckResult check = CheckLnbFields({text_of(ui.lowFrequency), text_of(ui.highFrequency)}, type,
+                                       session.messages());
     if (!check) {
-      focus_field(check.focus == DialogField::HighFrequency ? ui.highFrequency : ui.lowFrequency, check.select_field);
+      focus_field(check.focus == DialogField::HighFrequency ? ui.highFrequency : ui.lowFrequency,
+                  check.select_field);
       return;
     }
     LnbRecord next = record;
@@ -68,12 +70,11 @@ bool run_lnb_dialog(QWidget* parent, AppSession& session, RecordEditor& editor, 
     } else {
       complete_lnb_switches(next, type);
     }
-    written = UpdateLnb(editor, lnb, next);
-    if (!written) session.messages().error("Error No: -4 \n LNB Information Updated Process Faild");
+    result = next;
     dialog.accept();
   });
   dialog.exec();
-  return written;
+  return result;
 }
 
 }  // namespace ostra::ui

@@ -16,12 +16,12 @@ QStringList lnb_entries(const WorkingStore& store) {
   return entries;
 }
 
-bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& editor,
-                          std::uint32_t satellite) {
+std::optional<SatelliteRecord> run_satellite_dialog(QWidget* parent, AppSession& session,
+                                                    std::uint32_t satellite) {
   DatabaseContext& context = session.context();
   if (satellite >= context.store.satellite_count()) {
     session.messages().error("Invalid Record Index");
-    return false;
+    return std::nullopt;
   }
   SatelliteRecord record = context.store.get<SatelliteRecord>(satellite);
 
@@ -41,7 +41,7 @@ bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& ed
     if (filtered != text) ui.satelliteAngle->setText(filtered);
   });
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
-  bool written = false;
+  std::optional<SatelliteRecord> result;
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
     std::optional<std::string> name = name_bytes(ui.satelliteName, session.messages());
     if (!name) return;
@@ -63,13 +63,11 @@ bool run_satellite_dialog(QWidget* parent, AppSession& session, RecordEditor& ed
     next.position = static_cast<std::uint8_t>(decimal_value(fields.position));
     next.angle = StoreSatelliteAngle(fields.angle, session.messages());
     next.factory_default = ui.factoryDefault->isChecked() ? 1 : 0;
-    written = UpdateSatellite(editor, satellite, next);
-    if (!written)
-      session.messages().error("Error No: -4 \n Satellite Information Updatation Process Failed");
+    result = next;
     dialog.accept();
   });
   dialog.exec();
-  return written;
+  return result;
 }
 
 }  // namespace ostra::ui

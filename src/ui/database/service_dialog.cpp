@@ -11,12 +11,12 @@
 
 namespace ostra::ui {
 
-bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& editor,
-                        std::uint32_t service, std::uint32_t carrier) {
+std::optional<ServiceRecord> run_service_dialog(QWidget* parent, AppSession& session,
+                                                std::uint32_t service, std::uint32_t carrier) {
   DatabaseContext& context = session.context();
   if (service >= context.store.service_count()) {
     session.messages().error("Error No: -5 \n Cann't Read Service Info");
-    return false;
+    return std::nullopt;
   }
   ServiceRecord record = context.store.get<ServiceRecord>(service);
   const NumberView view = session.number_view;
@@ -62,7 +62,7 @@ bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
   apply_type(ui.serviceType->currentIndex());
   QObject::connect(ui.serviceType, &QComboBox::activated, &dialog, apply_type);
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
-  bool written = false;
+  std::optional<ServiceRecord> result;
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
     std::optional<std::string> name = name_bytes(ui.serviceName, session.messages());
     if (!name) return;
@@ -101,13 +101,11 @@ bool run_service_dialog(QWidget* parent, AppSession& session, RecordEditor& edit
     next.favourite_groups = static_cast<std::uint8_t>((record.favourite_groups & 0xF0) | chosen);
     next.scrambled = ui.scramble->isChecked() ? 1 : 0;
     next.factory_default = ui.factoryDefault->isChecked() ? 1 : 0;
-    written = UpdateService(editor, service, next);
-    if (!written)
-      session.messages().error("Error No: -4 \n Service Information Updated Process Failed");
+    result = next;
     dialog.accept();
   });
   dialog.exec();
-  return written;
+  return result;
 }
 
 }  // namespace ostra::ui

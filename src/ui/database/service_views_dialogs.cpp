@@ -27,12 +27,13 @@ std::vector<std::uint32_t> carriers_of_satellite(const WorkingStore& store,
 }
 }  // namespace
 
-bool run_change_carrier_dialog(QWidget* parent, AppSession& session, RecordEditor& editor,
-                               const std::vector<std::uint32_t>& services, std::uint32_t carrier) {
+std::optional<std::uint32_t> run_change_carrier_dialog(QWidget* parent, AppSession& session,
+                                                       const std::vector<std::uint32_t>& services,
+                                                       std::uint32_t carrier) {
   const WorkingStore& store = session.context().store;
   if (carrier >= store.carrier_count()) {
     session.messages().error("File Open Error");
-    return false;
+    return std::nullopt;
   }
   QDialog dialog(parent);
   Ui::ChangeCarrierDialog ui;
@@ -81,7 +82,7 @@ bool run_change_carrier_dialog(QWidget* parent, AppSession& session, RecordEdito
   for (std::size_t i = 0; i < shown_carriers.size(); ++i)
     if (shown_carriers[i] == carrier) ui.carrierList->setCurrentRow(static_cast<int>(i));
 
-  bool moved = false;
+  std::optional<std::uint32_t> chosen;
   QObject::connect(ui.closeButton, &QPushButton::clicked, &dialog, &QDialog::reject);
   QObject::connect(ui.okButton, &QPushButton::clicked, &dialog, [&] {
     int row = ui.carrierList->currentRow();
@@ -92,11 +93,11 @@ bool run_change_carrier_dialog(QWidget* parent, AppSession& session, RecordEdito
           "Select valid carrier for to move service(s)\nBoth selected & moved carriers are same");
       return;
     }
-    moved = ChangeCarrier(editor, services, target);
+    chosen = target;
     dialog.accept();
   });
   dialog.exec();
-  return moved;
+  return chosen;
 }
 
 void run_detailed_service_dialog(QWidget* parent, AppSession& session, std::uint32_t service) {

@@ -191,30 +191,54 @@ bool EditorWindow::need_lnb() {
 void EditorWindow::do_edit() {
   const TreeNode n = selected_node();
   const WorkingStore& store = session_.context().store;
-  bool changed = false;
+  // What the record is and which it is: from the tree node, or from the focused row.
+  ListMode kind = ListMode::Empty;
+  std::uint32_t record = 0;
   if (pane_ == Pane::Tree) {
     switch (n.kind) {
-      case NodeKind::Lnb: changed = run_lnb_dialog(this, session_, editor_, n.index); break;
-      case NodeKind::Satellite: changed = run_satellite_dialog(this, session_, editor_, n.index); break;
-      case NodeKind::Carrier: changed = run_carrier_dialog(this, session_, editor_, n.index); break;
+      case NodeKind::Lnb: kind = ListMode::Lnbs; break;
+      case NodeKind::Satellite: kind = ListMode::Satellites; break;
+      case NodeKind::Carrier: kind = ListMode::Carriers; break;
       default: return;
     }
+    record = n.index;
   } else {
     int row = focused_row();
     if (row < 0) {
       session_.messages().error("Invalid Record Index");
       return;
     }
-    std::uint32_t record = list_model_->record_of_row(row);
-    switch (list_model_->mode()) {
-      case ListMode::Lnbs: changed = run_lnb_dialog(this, session_, editor_, record); break;
-      case ListMode::Satellites: changed = run_satellite_dialog(this, session_, editor_, record); break;
-      case ListMode::Carriers: changed = run_carrier_dialog(this, session_, editor_, record); break;
-      case ListMode::Services:
-        changed = run_service_dialog(this, session_, editor_, record, store.carrier_of_service(record));
-        break;
-      default: return;
-    }
+    kind = list_model_->mode();
+    record = list_model_->record_of_row(row);
+  }
+  // The dialog returns the record; the window applies it as one edit.
+  bool changed = false;
+  switch (kind) {
+    case ListMode::Lnbs:
+      if (auto next = run_lnb_dialog(this, session_, record)) {
+        changed = UpdateLnb(editor_, record, *next);
+        if (!changed) session_.messages().error("Error No: -4 \n LNB Information Updated Process Faild");
+      }
+      break;
+    case ListMode::Satellites:
+      if (auto next = run_satellite_dialog(this, session_, record)) {
+        changed = UpdateSatellite(editor_, record, *next);
+        if (!changed) session_.messages().error("Error No: -4 \n Satellite Information Updatation Process Failed");
+      }
+      break;
+    case ListMode::Carriers:
+      if (auto next = run_carrier_dialog(this, session_, record)) {
+        changed = UpdateCarrier(editor_, record, *next);
+        if (!changed) session_.messages().error("Error No: -4 \n Carrier Information Updated Process Failed");
+      }
+      break;
+    case ListMode::Services:
+      if (auto next = run_service_dialog(this, session_, record, store.carrier_of_service(record))) {
+        changed = UpdateService(editor_, record, *next);
+        if (!changed) session_.messages().error("Error No: -4 \n Service Information Updated Process Failed");
+      }
+      break;
+    default: return;
   }
   if (changed) refresh_after_edit();
 }
@@ -499,7 +523,8 @@ void EditorWindow::do_change_carrier() {
   std::vector<std::uint32_t> services;
   for (int r : selected_rows()) services.push_back(list_model_->record_of_row(r));
   if (services.empty()) return;
-  if (run_change_carrier_dialog(this, session_, editor_, services, n.index)) refresh_after_edit();
+  std::optional<std::uint32_t> target = run_change_carrier_dialog(this, session_, services, n.index);
+  if (target && ChangeCarrier(editor_, services, *target)) refresh_after_edit();
 }
 
 void EditorWindow::set_filter(ServiceFilter filter) {
