@@ -8,6 +8,7 @@
 #include "ui/database/record_dialogs.h"
 #include "ui/editor/editor_window.h"
 #include "ui/frame/app_session.h"
+#include "ui/frame/command_table.h"
 #include "ui/frame/commands.h"
 
 namespace ostra::ui {
@@ -143,19 +144,16 @@ void EditorWindow::redo_edit() {
 
 void EditorWindow::command(int id) {
   if (!command_enabled(id)) return;
-  switch (id) {
-    case cmd::Edit: case cmd::Add: case cmd::Insert: case cmd::Delete: case cmd::Move: case cmd::MoveUp:
-    case cmd::MoveDown: case cmd::Swap: case cmd::FactoryDefault: case cmd::DetailedInformation:
-    case cmd::ChangeCarrier: {
-      // One user action is one edit: everything it writes is undone together, and a
-      // step that fails takes back the steps before it.
-      EditScope scope(session_.context().store, edit_name(id));
-      run_command(id);
-      if (!scope.commit()) refresh_after_edit();
-      tell_history_cut();
-      emit stateChanged();
-      return;
-    }
+  const CommandSpec* spec = find_command(id);
+  if (spec && spec->makes_edit) {
+    // One user action is one edit: everything it writes is undone together, and a
+    // step that fails takes back the steps before it.
+    EditScope scope(session_.context().store, edit_name(id));
+    run_command(id);
+    if (!scope.commit()) refresh_after_edit();
+    tell_history_cut();
+    emit stateChanged();
+    return;
   }
   run_command(id);
 }

@@ -22,6 +22,7 @@
 #include "ui/frame/about_dialog.h"
 #include "ui/frame/app_session.h"
 #include "ui/frame/colour_dialog.h"
+#include "ui/frame/command_table.h"
 #include "ui/frame/commands.h"
 #include "ui/frame/help_window.h"
 #include "ui/frame/window_geometry.h"
@@ -32,88 +33,15 @@ namespace ostra::ui {
 
 namespace {
 
-struct ActionSpec {
-  int id;
-  const char* text;
-  const char* shortcut;  // empty: none, or the key only shown in the text
-  const char* tip;       // toolbar tooltip
-};
-
-// Every command with its menu text; the text after the tab is the key it shows.
-const ActionSpec kActions[] = {
-    {cmd::New, "&New\tCtrl+N", "Ctrl+N", "New"},
-    {cmd::Open, "&Open\tCtrl+O", "Ctrl+O", "Open"},
-    {cmd::Save, "&Save\tCtrl+S", "Ctrl+S", "Save"},
-    {cmd::SaveAs, "Save &As", "", "Save As"},
-    {cmd::Close, "&Close", "", "Close"},
-    {cmd::Exit, "E&xit", "", "Exit"},
-    {cmd::ImportSatcoDx, "&SatcoDX", "", "SatcoDX import"},
-    {cmd::ImportDvb2000, "&DVB2000", "", "DVB2000 import"},
-    {cmd::ImportLyngsat, "&Lyngsat", "", "Lyngsat import"},
-    {cmd::TextExport, "&Text File\tCtrl+E", "Ctrl+E", "Text export"},
-    {cmd::MergeSdx, "SatcoDX ( *.&SDX )", "", "Merge"},
-    {cmd::MergeDvb, "DVB2000 ( *.&DVB )", "", "Merge"},
-    {cmd::MergeDat, "Lyngsat ( *.D&AT )", "", "Merge"},
-    {cmd::MergeBin, "&SDB [ BIN ]", "", "Merge"},
-    {cmd::DataFromStb, "Data from S&TB ( STB to PC )\tF8", "F8", "Data from STB ( STB to PC )"},
-    {cmd::Upload, "ADB Data  ( PC to STB )\tF6", "F6", "Transfer Data ( PC to STB )"},
-    {cmd::SdbUpload, "SDB Data ( PC to STB )\tF7", "F7", "SDB Data ( PC to STB )"},
-    {cmd::Tarlo, "&Tarlo\tCtrl+W", "Ctrl+W", "Upload window"},
-    {cmd::Compression, "&Compression\tCtrl+P", "Ctrl+P", "Compression"},
-    {cmd::SingleImage, "&Single Image", "", "Single Image"},
-    {cmd::MultipleImage, "&Multiple Image", "", "Multiple Image"},
-    {cmd::Bin2Urt, "BIN2URT", "", "BIN2URT"},
-    {cmd::Settings, "&Settings\tCtrl+T", "Ctrl+T", "Settings"},
-    {cmd::Colour, "Co&lor\tCtrl+L", "Ctrl+L", "Color"},
-    {cmd::DefaultValues, "&Default Values\tCtrl+D", "Ctrl+D", "Default Values"},
-    {cmd::SdbInformation, "SDB &Information\tF12", "F12", "SDB Information"},
-    {cmd::Sort, "&Sort Infomation\tCtrl+R", "Ctrl+R", "Sort"},
-    // Ctrl+Z is Undo, as in every desktop editor; a sort is one edit, so Undo right
-    // after a sort is Undo Sorting.
-    {cmd::UndoSorting, "Undo Sorting", "", "Undo Sorting"},
-    {cmd::Undo, "&Undo\tCtrl+Z", "Ctrl+Z", "Undo"},
-    {cmd::Redo, "&Redo\tCtrl+Y", "Ctrl+Y", "Redo"},
-    {cmd::About, "&About Ostra Editor", "", "About"},
-    {cmd::Contents, "&Contents\tF1", "F1", "Help"},
-    // Editor commands: their keys belong to the editor's panes.
-    {cmd::Edit, "&Edit\tENTER", "", "Edit"},
-    {cmd::Add, "&Add\tF2", "", "Add"},
-    {cmd::Insert, "&Insert\tINSERT", "", "Insert"},
-    {cmd::Delete, "Dele&te\tDELETE", "", "Delete"},
-    {cmd::Move, "&Move \tF3", "", "Move"},
-    {cmd::MoveUp, "Move &Up\t<", "", "Move Up"},
-    {cmd::MoveDown, "Move &Down\t>", "", "Move Down"},
-    {cmd::Swap, "&Swap Information\tF5", "", "Swap"},
-    {cmd::FactoryDefault, "&Factory Default\tF4", "", "Factory Default"},
-    {cmd::ExpandCollapse, "Expand/&Collapse (+/-)", "", "Expand/Collapse"},
-    {cmd::DetailedInformation, "Detailed Information\tCtrl+I", "Ctrl+I", "Detailed Information"},
-    {cmd::ChangeCarrier, "Change Ca&rrier", "", "Change Carrier"},
-    {cmd::CarrierView, "Ca&rrier view", "", "Carrier view"},
-    {cmd::ServiceView, "Ser&vice view", "", "Service view"},
-    {cmd::Decimal, "&Decimal", "", "Decimal"},
-    {cmd::Hex, "&Hex", "", "Hex"},
-};
-
 // Commands whose engines come with the upload, image and merge tools.
 bool later_command(int id) {
-  switch (id) {
-    case cmd::MergeSdx: case cmd::MergeDvb: case cmd::MergeDat: case cmd::MergeBin:
-    case cmd::DataFromStb: case cmd::Upload: case cmd::SdbUpload: case cmd::Tarlo:
-    case cmd::Compression: case cmd::SingleImage: case cmd::MultipleImage: case cmd::Bin2Urt:
-      return true;
-  }
-  return false;
+  const CommandSpec* c = find_command(id);
+  return c && c->route == Route::Later;
 }
 
 bool editor_command(int id) {
-  switch (id) {
-    case cmd::Edit: case cmd::Add: case cmd::Insert: case cmd::Delete: case cmd::Move: case cmd::MoveUp:
-    case cmd::MoveDown: case cmd::Swap: case cmd::FactoryDefault: case cmd::ExpandCollapse:
-    case cmd::DetailedInformation: case cmd::ChangeCarrier: case cmd::PressTv: case cmd::PressRadio:
-    case cmd::PressTvRadio: case cmd::ServiceView: case cmd::CarrierView:
-      return true;
-  }
-  return false;
+  const CommandSpec* c = find_command(id);
+  return c && c->route == Route::Editor;
 }
 
 }  // namespace
@@ -165,7 +93,7 @@ MainFrame::MainFrame(AppSession& session) : session_(session), chooser_(FileChoo
 MainFrame::~MainFrame() = default;
 
 void MainFrame::build_actions() {
-  for (const ActionSpec& spec : kActions) {
+  for (const CommandSpec& spec : command_table()) {
     auto* a = new QAction(QString::fromUtf8(spec.text), this);
     // Frame keys work while the frame is the active window, not inside dialogs.
     if (*spec.shortcut) a->setShortcut(QKeySequence(spec.shortcut));
