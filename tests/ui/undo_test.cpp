@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -124,6 +125,39 @@ class UndoTest : public QObject {
     o.run->frame->command(cmd::Undo);
     QVERIFY(tree->isExpanded(o.tree->index_of(NodeKind::Satellite, 1)));
     QCOMPARE(o.ed->selected_node().kind, NodeKind::Carrier);
+  }
+
+  void expansion_follows_the_satellites_and_the_list_keeps_its_scroll() {
+    OpenedSample o;
+    QTreeView* tree = o.ed->tree();
+    tree->expand(o.tree->index_of(NodeKind::SatelliteCategory));
+    tree->expand(o.tree->index_of(NodeKind::Satellite, 1));
+    // Sat 0 goes: the open satellite moves up to the first place and stays open.
+    o.ed->select_node(o.tree->index_of(NodeKind::Satellite, 0));
+    o.ed->set_focus_pane(Pane::Tree);
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QCOMPARE(o.tree->index_of(NodeKind::Satellite, 0).data().toString(), QString("[ 1 ] Sat 1"));
+    QVERIFY(tree->isExpanded(o.tree->index_of(NodeKind::Satellite, 0)));
+    QVERIFY(!tree->isExpanded(o.tree->index_of(NodeKind::Satellite, 1)));
+    // Undone, it is back at its place, still open, and the one brought back is closed.
+    o.run->frame->command(cmd::Undo);
+    QVERIFY(!tree->isExpanded(o.tree->index_of(NodeKind::Satellite, 0)));
+    QVERIFY(tree->isExpanded(o.tree->index_of(NodeKind::Satellite, 1)));
+
+    // A service deleted far down the channel list leaves the list scrolled where it was.
+    o.ed->select_node(o.tree->index_of(NodeKind::AllServices));
+    o.ed->set_focus_pane(Pane::List);
+    QScrollBar* bar = o.ed->list()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const int row = o.ed->list()->rowAt(o.ed->list()->viewport()->height() / 2);
+    QVERIFY(row > 0);
+    select_rows(o.ed, {row});
+    QTest::keyClick(o.ed->list(), Qt::Key_Delete);
+    QCOMPARE(bar->value(), scrolled);
+    o.run->frame->command(cmd::Undo);
+    QCOMPARE(bar->value(), scrolled);
   }
 
   void a_tree_edit_undoes_with_everything_it_took_along() {

@@ -131,6 +131,7 @@ void EditorWindow::tell_history_cut() {
 void EditorWindow::undo_edit() {
   EditJournal& journal = session_.context().store.journal();
   if (!journal.can_undo()) return;
+  remember_view_before_edit();
   journal.undo();
   refresh_after_edit();
 }
@@ -138,6 +139,7 @@ void EditorWindow::undo_edit() {
 void EditorWindow::redo_edit() {
   EditJournal& journal = session_.context().store.journal();
   if (!journal.can_redo()) return;
+  remember_view_before_edit();
   journal.redo();
   refresh_after_edit();
 }
@@ -148,6 +150,7 @@ void EditorWindow::command(int id) {
   if (spec && spec->makes_edit) {
     // One user action is one edit: everything it writes is undone together, and a
     // step that fails takes back the steps before it.
+    remember_view_before_edit();
     EditScope scope(session_.context().store, edit_name(id));
     run_command(id);
     if (!scope.commit()) refresh_after_edit();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -232,6 +233,7 @@ bool EditorWindow::load(const std::filesystem::path& path) {
 }
 
 bool EditorWindow::load_as_edit(const std::filesystem::path& path, const std::string& edit_name) {
+  remember_view_before_edit();
   EditScope scope(session_.context().store, edit_name);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool ok = sdb::OpenBinFile(session_.context(), path) && scope.commit();
@@ -403,9 +405,14 @@ void EditorWindow::update_filter_buttons() {
 
 void EditorWindow::refresh_after_edit(std::optional<TreeNode> select, int list_row) {
   TreeNode previous = select.value_or(selected_node());
-  std::set<std::uint32_t> expanded;
-  for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(tree_model_->rowCount(tree_model_->index_of(NodeKind::SatelliteCategory))); ++s)
-    if (tree_->isExpanded(tree_model_->index_of(NodeKind::Satellite, s))) expanded.insert(s);
+  // Expanded satellites are remembered by what they are, not by their index, so they
+  // stay open when an edit (or its undo) moves them to another place.
+  std::multiset<std::string> expanded =
+      expanded_before_edit_ ? std::move(*expanded_before_edit_) : expanded_satellites();
+  expanded_before_edit_.reset();
+  const int tree_scroll = tree_->verticalScrollBar()->value();
+  const int list_scroll = list_->verticalScrollBar()->value();
+  const int list_scroll_x = list_->horizontalScrollBar()->value();
   bool lnbs_open = tree_->isExpanded(tree_model_->index_of(NodeKind::LnbCategory));
   bool sats_open = tree_->isExpanded(tree_model_->index_of(NodeKind::SatelliteCategory));
   int row = list_row >= 0 ? list_row : focused_row();
@@ -415,7 +422,12 @@ void EditorWindow::refresh_after_edit(std::optional<TreeNode> select, int list_r
   tree_model_->refresh();
   tree_->setExpanded(tree_model_->index_of(NodeKind::LnbCategory), lnbs_open);
   tree_->setExpanded(tree_model_->index_of(NodeKind::SatelliteCategory), sats_open);
-  for (std::uint32_t s : expanded) tree_->setExpanded(tree_model_->index_of(NodeKind::Satellite, s), true);
+  for (std::uint32_t s = 0; s < session_.context().store.satellite_count() && !expanded.empty(); ++s) {
+    auto found = expanded.find(satellite_key(s));
+    if (found == expanded.end()) continue;
+    expanded.erase(found);
+    tree_->setExpanded(tree_model_->index_of(NodeKind::Satellite, s), true);
+  }
   const WorkingStore& store = session_.context().store;
   QModelIndex target;
   switch (previous.kind) {
@@ -450,9 +462,33 @@ void EditorWindow::refresh_after_edit(std::optional<TreeNode> select, int list_r
     list_->selectionModel()->select(list_model_->index(row, 0),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
+  // The views stay where the user had scrolled them (laid out first, so that the
+  // scroll ranges fit the new contents).
+  tree_->doItemsLayout();
+  list_->doItemsLayout();
+  tree_->verticalScrollBar()->setValue(tree_scroll);
+  list_->verticalScrollBar()->setValue(list_scroll);
+  list_->horizontalScrollBar()->setValue(list_scroll_x);
   update_summary();
   update_filter_buttons();
   emit stateChanged();
+}
+
+std::multiset<std::string> EditorWindow::expanded_satellites() const {
+  std::multiset<std::string> expanded;
+  const std::uint32_t shown =
+      static_cast<std::uint32_t>(tree_model_->rowCount(tree_model_->index_of(NodeKind::SatelliteCategory)));
+  for (std::uint32_t s = 0; s < shown && s < session_.context().store.satellite_count(); ++s)
+    if (tree_->isExpanded(tree_model_->index_of(NodeKind::Satellite, s))) expanded.insert(satellite_key(s));
+  return expanded;
+}
+
+void EditorWindow::remember_view_before_edit() { expanded_before_edit_ = expanded_satellites(); }
+
+std::string EditorWindow::satellite_key(std::uint32_t satellite) const {
+  const SatelliteRecord r = session_.context().store.get<SatelliteRecord>(satellite);
+  return r.name.text() + '\x1f' + std::to_string(r.angle) + '\x1f' + std::to_string(r.east_west) + '\x1f' +
+         std::to_string(r.position);
 }
 
 void EditorWindow::redisplay_numbers() {

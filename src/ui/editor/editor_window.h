@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "database/record_operations.h"
 #include "ui/editor/record_list_model.h"
@@ -112,6 +113,12 @@ class EditorWindow : public QWidget {
   // Re-reads everything after an edit, keeping the selected node, the expanded
   // satellites and the focused row where they still exist.
   void refresh_after_edit(std::optional<TreeNode> select = std::nullopt, int list_row = -1);
+  // What tells a satellite apart when its index changes (name, angle, side, position).
+  std::string satellite_key(std::uint32_t satellite) const;
+  std::multiset<std::string> expanded_satellites() const;
+  // Called before the store changes: the next refresh reopens the satellites that were
+  // open, wherever the change moved them.
+  void remember_view_before_edit();
   bool handle_key(QKeyEvent* key, Pane pane);
   void popup_tree(const QPoint& pos);
   void popup_list(const QPoint& pos);
@@ -162,6 +169,7 @@ class EditorWindow : public QWidget {
   Pane pane_ = Pane::Tree;
   SatelliteView satellite_view_ = SatelliteView::Carriers;
   bool force_close_ = false;
+  std::optional<std::multiset<std::string>> expanded_before_edit_;
   QString title_;
   bool shown_modified_ = false;
   bool restoring_ = false;
