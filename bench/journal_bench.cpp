@@ -3,11 +3,14 @@
 // the journal holds for the edit: deleting one service, moving a block of 100 services
 // to the end of the channel order, and sorting all three levels (once as the store
 // takes the sorted records, once as the editor's Sort does it: the unsorted database
-// saved for Undo Sorting, the sorted file written and opened into the store).
+// saved for Undo Sorting, the sorted file written and opened into the store). The
+// goal: undo and redo no slower than the edit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 
 #include "database/record_operations.h"
@@ -22,13 +25,21 @@ using namespace ostra;
 // 15 satellites x 17 carriers x 257 services = 65535.
 struct Fixture {
   Fixture() : session(2), editor(*session.context) {
-    session.context->store.load(test::make_database(2, 15, 17, 257));
+    // A channel order as a user leaves it: no relation to the storage order.
+    Database db = test::make_database(2, 15, 17, 257);
+    std::shuffle(db.osl.begin(), db.osl.end(), std::mt19937(12345));
+    session.context->store.load(db);
     journal().clear();
+    // Rows of the list of all services stand for their channel positions, whatever the
+    // order: the list is built once, as the editor shows it before the user edits.
+    list = *build_service_list(store(), ServiceListKind::AllServices, 0, ServiceFilter::All,
+                               session.messages);
   }
   WorkingStore& store() { return session.context->store; }
   EditJournal& journal() { return store().journal(); }
   test::TestSession session;
   RecordEditor editor;
+  ServiceList list;
 };
 
 SortOptions all_levels() {
@@ -39,14 +50,15 @@ SortOptions all_levels() {
   return o;
 }
 
-using Edit = bool (*)(Fixture&);
+using EditFunction = bool (*)(Fixture&);
 
-bool delete_service(Fixture& f) { return DeleteService(f.editor, 0); }
+// A service from the middle of the channel order: its record leaves the service file
+// and every channel entry above its index is renumbered, all over the channel order.
+bool delete_service(Fixture& f) { return DeleteService(f.editor, 32767); }
 
+// The first 100 rows to the end of the channel order: every entry moves.
 bool move_services(Fixture& f) {
-  auto list = build_service_list(f.store(), ServiceListKind::AllServices, 0, ServiceFilter::All,
-                                 f.session.messages);
-  return list && MoveServicesToIndex(f.store(), *list, 0, 100, list->rows() - 1);
+  return MoveServicesToIndex(f.store(), f.list, 0, 100, f.list.rows() - 1);
 }
 
 bool sort_in_store(Fixture& f) {
@@ -66,7 +78,7 @@ bool sort_through_file(Fixture& f) {
 // untimed so that every timed step starts from the same state.
 enum class Step { Edit, Undo, Redo };
 
-void Run(benchmark::State& state, Edit edit, Step step) {
+void Run(benchmark::State& state, EditFunction edit, Step step) {
   Fixture f;
   EditJournal& journal = f.journal();
   std::size_t memory = 0;
@@ -83,12 +95,15 @@ void Run(benchmark::State& state, Edit edit, Step step) {
       case Step::Undo:
         state.PauseTiming();
         ok = edit(f);
+        memory = journal.memory();
         state.ResumeTiming();
         ok = ok && journal.undo();
         break;
       case Step::Redo:
         state.PauseTiming();
-        ok = edit(f) && journal.undo();
+        ok = edit(f);
+        memory = journal.memory();
+        ok = ok && journal.undo();
         state.ResumeTiming();
         ok = ok && journal.redo();
         state.PauseTiming();

@@ -145,12 +145,16 @@ void EditJournal::record_change(RecordFile& file, std::size_t offset, ByteSpan o
   // Only the bytes that differ are kept: a whole file rewritten for one record's sake
   // costs one record here.
   const std::size_t common = std::min(old_bytes.size(), new_bytes.size());
-  std::size_t prefix = 0;
-  while (prefix < common && old_bytes[prefix] == new_bytes[prefix]) ++prefix;
-  std::size_t suffix = 0;
-  while (suffix < common - prefix &&
-         old_bytes[old_bytes.size() - 1 - suffix] == new_bytes[new_bytes.size() - 1 - suffix])
-    ++suffix;
+  const std::size_t prefix = static_cast<std::size_t>(
+      std::mismatch(old_bytes.begin(), old_bytes.begin() + static_cast<long>(common),
+                    new_bytes.begin())
+          .first -
+      old_bytes.begin());
+  const std::size_t suffix = static_cast<std::size_t>(
+      std::mismatch(old_bytes.rbegin(), old_bytes.rbegin() + static_cast<long>(common - prefix),
+                    new_bytes.rbegin())
+          .first -
+      old_bytes.rbegin());
   const std::size_t old_length = old_bytes.size() - prefix - suffix;
   const std::size_t new_length = new_bytes.size() - prefix - suffix;
   if (old_length == 0 && new_length == 0 && existed == exists) return;
