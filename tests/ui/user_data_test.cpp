@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
+#include <map>
 
 #include "base/file_io.h"
 #include "database/context.h"
@@ -330,6 +331,78 @@ class UserDataTest : public QObject {
                  "StaticDatabase BIN Files, new layout (keeps program numbers) ( *.BIN *.bin )"}));
     QCOMPARE(static_cast<int>(*sdb::DetectBinLayout(old_copy.toStdString())),
              static_cast<int>(sdb::SdbLayout::Old));
+  }
+
+  void moved_and_swapped_satellites_keep_their_services_through_save() {
+    OpenedSample o;
+    WorkingStore& store = o.run->session->context().store;
+    // Each carrier's services by name, in channel order, keyed by satellite and carrier name.
+    auto services_by_carrier = [&] {
+      std::map<std::string, std::vector<std::string>> out;
+      const Database db = store.snapshot();
+      std::vector<std::uint32_t> first(db.carriers.size() + 1, 0);
+      for (std::size_t c = 0; c < db.carriers.size(); ++c)
+        first[c + 1] = first[c] + db.carriers[c].service_count;
+      for (std::uint16_t service : db.osl) {
+        std::size_t c = 0;
+        while (c + 1 < first.size() && first[c + 1] <= service) ++c;
+        const CarrierRecord& carrier = db.carriers[c];
+        out[db.satellites[carrier.satellite_index].name.text() + "/" + carrier.name.text()]
+            .push_back(db.services[service].name.text());
+      }
+      return out;
+    };
+    const auto before = services_by_carrier();
+    o.ed->select_node(o.tree->index_of(NodeKind::Satellite, 0));
+    o.ed->set_focus_pane(Pane::Tree);
+    on_next_dialog([](QDialog* d) {
+      set_text(d, "targetIndex", "3");
+      click(d, "okButton");
+    });
+    QTest::keyClick(o.ed->tree(), Qt::Key_F3);
+    QCOMPARE(o.tree->index_of(NodeKind::Satellite, 2).data().toString(), QString("[ 3 ] Sat 0"));
+    o.ed->select_node(o.tree->index_of(NodeKind::Satellite, 0));
+    o.ed->set_focus_pane(Pane::Tree);
+    on_next_dialog([](QDialog* d) {
+      set_text(d, "targetIndex", "2");
+      click(d, "okButton");
+    });
+    QTest::keyClick(o.ed->tree(), Qt::Key_F5);
+    QCOMPARE(services_by_carrier(), before);
+    // Saved in the receiver's old layout and opened again: every service under its own
+    // carrier, and the file passes the checks.
+    const QString saved = o.machine.dir.path() + "/moved.bin";
+    o.run->frame->file_chooser().save = [&](QWidget*, const QString&, const QString&,
+                                            const QString&) {
+      *o.run->frame->file_chooser().chosen_type = 0;
+      return saved;
+    };
+    o.run->sink.script_answer(MessageAnswer::No);  // the old layout although it renumbers
+    o.run->frame->command(cmd::SaveAs);
+    std::vector<std::string> problems = problems_of_file(saved, o.run->session->product_type());
+    QVERIFY2(problems.empty(), problems.empty() ? "" : problems.front().c_str());
+    o.ed->close_without_asking();
+    QVERIFY(o.run->frame->open_file(saved.toStdString()));
+    QCOMPARE(services_by_carrier(), before);
+  }
+
+  void an_import_over_the_open_database_keeps_its_c_band_lnb() {
+    OpenedSample o;
+    WorkingStore& store = o.run->session->context().store;
+    QCOMPARE(store.get<LnbRecord>(0).lnb_type, std::uint8_t{0});  // "C Band"
+    const std::vector<LnbRecord> lnbs = [&] {
+      std::vector<LnbRecord> out;
+      for (std::uint32_t l = 0; l < store.lnb_count(); ++l) out.push_back(store.get<LnbRecord>(l));
+      return out;
+    }();
+    const QString list = QString(OSTRA_SAMPLES_DIR) + "/sdx/silva_schneider.sdx";
+    o.run->frame->file_chooser().open = [&](QWidget*, const QString&, const QString&,
+                                            const QString&) { return list; };
+    o.run->sink.script_answer(MessageAnswer::No);  // the whole list
+    o.run->frame->command(cmd::ImportSatcoDx);
+    QVERIFY(store.service_count() > 72);
+    QVERIFY(store.lnb_count() >= lnbs.size());
+    for (std::uint32_t l = 0; l < lnbs.size(); ++l) QVERIFY(store.get<LnbRecord>(l) == lnbs[l]);
   }
 
   void save_as_takes_a_name_typed_without_suffix_in_the_real_file_dialog() {
