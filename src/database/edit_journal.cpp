@@ -142,6 +142,7 @@ std::size_t EditJournal::memory() const { return history_memory_ + memory_of(ope
 void EditJournal::record_change(RecordFile& file, std::size_t offset, ByteSpan old_bytes,
                                 ByteSpan new_bytes, bool existed, bool exists) {
   if (replaying_) return;
+  if (depth_ == 0 && history_.empty() && !clean_) return;  // nothing left to invalidate
   // Only the bytes that differ are kept: a whole file rewritten for one record's sake
   // costs one record here.
   const std::size_t common = std::min(old_bytes.size(), new_bytes.size());
