@@ -242,6 +242,31 @@ class UndoTest : public QObject {
     QCOMPARE(o.ed->list_model()->cell_text(0, 2), QString::fromStdString(before.name.text()));
   }
 
+  void a_delete_that_fails_part_way_leaves_the_database_as_it_was() {
+    OpenedSample o;
+    WorkingStore& store = o.run->session->context().store;
+    o.ed->select_node(o.tree->carrier_index(1, 0));
+    // Count the file operations of deleting three services, then fail each in turn.
+    FileFaultPlan plan;
+    store.set_fault_plan(&plan);
+    select_rows(o.ed, {0, 2, 4});
+    QTest::keyClick(o.ed->list(), Qt::Key_Delete);
+    const std::size_t operations = plan.operations();
+    QVERIFY(operations > 3);
+    o.run->frame->command(cmd::Undo);
+    const Database before = store.snapshot();
+    for (std::size_t n = 1; n <= operations; ++n) {
+      plan.fail_operation(n);
+      select_rows(o.ed, {0, 2, 4});
+      const std::size_t shown = o.run->sink.messages.size();
+      QTest::keyClick(o.ed->list(), Qt::Key_Delete);
+      QVERIFY2(store.snapshot() == before, qPrintable(QString("operation %1").arg(n)));
+      QVERIFY(o.run->sink.messages.size() > shown);  // the file-access message was shown
+      QCOMPARE(o.ed->list_model()->rowCount(), 6);
+    }
+    store.set_fault_plan(nullptr);
+  }
+
   void closing_forgets_the_history() {
     OpenedSample o;
     QString file = QString::fromStdString(o.run->session->current_file.string());
