@@ -118,7 +118,8 @@ void MainFrame::build_actions() {
       {cmd::DataFromStb, QStyle::SP_ArrowDown}, {cmd::TextExport, QStyle::SP_FileDialogContentsView},
       {cmd::SdbInformation, QStyle::SP_MessageBoxInformation}, {cmd::Sort, QStyle::SP_FileDialogListView},
       {cmd::ExpandCollapse, QStyle::SP_TitleBarUnshadeButton}, {cmd::Tarlo, QStyle::SP_DriveNetIcon},
-      {cmd::Contents, QStyle::SP_DialogHelpButton}};
+      {cmd::Contents, QStyle::SP_DialogHelpButton}, {cmd::Undo, QStyle::SP_ArrowBack},
+      {cmd::Redo, QStyle::SP_ArrowForward}};
   for (const auto& [id, pixmap] : icons) actions_[id]->setIcon(s->standardIcon(pixmap));
 }
 
@@ -277,6 +278,8 @@ void MainFrame::update_states() {
                                     : QString("&Undo\tCtrl+Z"));
   actions_[cmd::Redo]->setText(redo ? QString("&Redo %1\tCtrl+Y").arg(QString::fromStdString(journal.redo_name()))
                                     : QString("&Redo\tCtrl+Y"));
+  actions_[cmd::Undo]->setToolTip(undo ? "Undo " + QString::fromStdString(journal.undo_name()) : QString("Undo"));
+  actions_[cmd::Redo]->setToolTip(redo ? "Redo " + QString::fromStdString(journal.redo_name()) : QString("Redo"));
   if (EditorWindow* ed = editor()) ed->show_modified(session_.database_modified());
 }
 
