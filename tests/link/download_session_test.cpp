@@ -49,10 +49,11 @@ class HangingUpReceiver {
 
  private:
   void hang_up() {
+    // Said before the line goes, so that whoever sees the loss also sees this.
+    hung_up = true;
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
     master_ = slave_ = -1;
-    hung_up = true;
   }
   void run() {
     unsigned packets = 0;
