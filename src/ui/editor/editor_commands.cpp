@@ -16,9 +16,18 @@ namespace ostra::ui {
 namespace {
 bool is_editing_command(int id) {
   switch (id) {
-    case cmd::Edit: case cmd::Add: case cmd::Insert: case cmd::Delete: case cmd::Move:
-    case cmd::MoveUp: case cmd::MoveDown: case cmd::Swap: case cmd::FactoryDefault:
-    case cmd::ExpandCollapse: case cmd::DetailedInformation: case cmd::ChangeCarrier:
+    case cmd::Edit:
+    case cmd::Add:
+    case cmd::Insert:
+    case cmd::Delete:
+    case cmd::Move:
+    case cmd::MoveUp:
+    case cmd::MoveDown:
+    case cmd::Swap:
+    case cmd::FactoryDefault:
+    case cmd::ExpandCollapse:
+    case cmd::DetailedInformation:
+    case cmd::ChangeCarrier:
       return true;
   }
   return false;
@@ -36,48 +45,74 @@ bool EditorWindow::command_enabled(int id) const {
   const TreeNode n = selected_node();
   const bool services_list = list_model_->mode() == ListMode::Services;
   switch (id) {
-    case cmd::PressTv: case cmd::PressRadio: case cmd::PressTvRadio: return services_list;
-    case cmd::ServiceView: case cmd::CarrierView: return n.kind == NodeKind::Satellite;
-    case cmd::Decimal: case cmd::Hex: return true;
+    case cmd::PressTv:
+    case cmd::PressRadio:
+    case cmd::PressTvRadio:
+      return services_list;
+    case cmd::ServiceView:
+    case cmd::CarrierView:
+      return n.kind == NodeKind::Satellite;
+    case cmd::Decimal:
+    case cmd::Hex:
+      return true;
   }
   if (!is_editing_command(id)) return false;
   if (pane_ == Pane::Tree) {
-    if (id == cmd::MoveUp || id == cmd::MoveDown || id == cmd::ChangeCarrier || id == cmd::DetailedInformation)
+    if (id == cmd::MoveUp || id == cmd::MoveDown || id == cmd::ChangeCarrier ||
+        id == cmd::DetailedInformation)
       return false;
     if (id == cmd::ExpandCollapse) return true;
-    if (n.kind == NodeKind::AllServices || n.kind == NodeKind::UserSettings) return id == cmd::Add && n.kind == NodeKind::AllServices;
+    if (n.kind == NodeKind::AllServices || n.kind == NodeKind::UserSettings)
+      return id == cmd::Add && n.kind == NodeKind::AllServices;
     switch (id) {
-      case cmd::Insert: case cmd::FactoryDefault:
+      case cmd::Insert:
+      case cmd::FactoryDefault:
         return n.kind == NodeKind::Satellite || n.kind == NodeKind::Carrier;
-      case cmd::Move: case cmd::Swap:
+      case cmd::Move:
+      case cmd::Swap:
         if (n.kind == NodeKind::Satellite) return store.satellite_count() >= 2;
         if (n.kind == NodeKind::Carrier) return tree_model_->carriers_of(n.satellite) >= 2;
         return false;
-      case cmd::Add: return n.kind != NodeKind::Lnb;
-      case cmd::Edit: case cmd::Delete:
-        return n.kind == NodeKind::Lnb || n.kind == NodeKind::Satellite || n.kind == NodeKind::Carrier;
+      case cmd::Add:
+        return n.kind != NodeKind::Lnb;
+      case cmd::Edit:
+      case cmd::Delete:
+        return n.kind == NodeKind::Lnb || n.kind == NodeKind::Satellite ||
+               n.kind == NodeKind::Carrier;
     }
     return false;
   }
   // List focus.
-  if (n.kind == NodeKind::Lnb || n.kind == NodeKind::LnbCategory || n.kind == NodeKind::SatelliteCategory ||
-      n.kind == NodeKind::UserSettings)
+  if (n.kind == NodeKind::Lnb || n.kind == NodeKind::LnbCategory ||
+      n.kind == NodeKind::SatelliteCategory || n.kind == NodeKind::UserSettings)
     return false;
   if (store.service_count() == 0 && n.kind != NodeKind::Carrier) return false;
   const int rows = list_model_->rowCount();
   const std::size_t selected = selected_rows().size();
   const bool carrier = n.kind == NodeKind::Carrier;
   switch (id) {
-    case cmd::Swap: return selected == 2;
-    case cmd::Insert: return carrier && editor_.filter == ServiceFilter::All && rows >= 1;
-    case cmd::Move: case cmd::MoveUp: case cmd::MoveDown: return services_list && rows >= 2;
-    case cmd::Edit: return rows >= 1;
-    case cmd::Delete: return services_list && rows >= 1;
-    case cmd::FactoryDefault: return rows >= 1 && list_model_->mode() != ListMode::Lnbs;
-    case cmd::Add: return carrier;
-    case cmd::ChangeCarrier: return carrier && selected >= 1;
-    case cmd::DetailedInformation: return services_list && selected == 1;
-    case cmd::ExpandCollapse: return false;
+    case cmd::Swap:
+      return selected == 2;
+    case cmd::Insert:
+      return carrier && editor_.filter == ServiceFilter::All && rows >= 1;
+    case cmd::Move:
+    case cmd::MoveUp:
+    case cmd::MoveDown:
+      return services_list && rows >= 2;
+    case cmd::Edit:
+      return rows >= 1;
+    case cmd::Delete:
+      return services_list && rows >= 1;
+    case cmd::FactoryDefault:
+      return rows >= 1 && list_model_->mode() != ListMode::Lnbs;
+    case cmd::Add:
+      return carrier;
+    case cmd::ChangeCarrier:
+      return carrier && selected >= 1;
+    case cmd::DetailedInformation:
+      return services_list && selected == 1;
+    case cmd::ExpandCollapse:
+      return false;
   }
   return false;
 }
@@ -88,36 +123,58 @@ std::string EditorWindow::edit_name(int id) const {
   auto what = [&]() -> std::string {
     if (pane_ == Pane::List) {
       switch (list_model_->mode()) {
-        case ListMode::Lnbs: return "LNB";
-        case ListMode::Satellites: return "Satellite";
-        case ListMode::Carriers: return "Carrier";
-        default: return "Service";
+        case ListMode::Lnbs:
+          return "LNB";
+        case ListMode::Satellites:
+          return "Satellite";
+        case ListMode::Carriers:
+          return "Carrier";
+        default:
+          return "Service";
       }
     }
     switch (n.kind) {
-      case NodeKind::Lnb: case NodeKind::LnbCategory: return "LNB";
-      case NodeKind::Satellite: return pane_ == Pane::Tree && id != cmd::Add ? "Satellite" : "Carrier";
-      case NodeKind::SatelliteCategory: return "Satellite";
-      case NodeKind::Carrier: return id == cmd::Add ? "Service" : "Carrier";
-      default: return "Record";
+      case NodeKind::Lnb:
+      case NodeKind::LnbCategory:
+        return "LNB";
+      case NodeKind::Satellite:
+        return pane_ == Pane::Tree && id != cmd::Add ? "Satellite" : "Carrier";
+      case NodeKind::SatelliteCategory:
+        return "Satellite";
+      case NodeKind::Carrier:
+        return id == cmd::Add ? "Service" : "Carrier";
+      default:
+        return "Record";
     }
   };
   auto counted = [&](const std::string& verb) {
     const std::string noun = what();
-    if (pane_ == Pane::List && rows > 1) return format_text("%s %zu %ss", verb.c_str(), rows, noun.c_str());
+    if (pane_ == Pane::List && rows > 1)
+      return format_text("%s %zu %ss", verb.c_str(), rows, noun.c_str());
     return verb + " " + noun;
   };
   switch (id) {
-    case cmd::Edit: case cmd::DetailedInformation: return "Edit " + what();
-    case cmd::Add: return counted("Add");
-    case cmd::Insert: return counted("Insert");
-    case cmd::Delete: return counted("Delete");
-    case cmd::Move: return counted("Move");
-    case cmd::MoveUp: return "Move Service Up";
-    case cmd::MoveDown: return "Move Service Down";
-    case cmd::Swap: return "Swap " + what() + "s";
-    case cmd::FactoryDefault: return "Factory Default";
-    case cmd::ChangeCarrier: return counted("Change Carrier of");
+    case cmd::Edit:
+    case cmd::DetailedInformation:
+      return "Edit " + what();
+    case cmd::Add:
+      return counted("Add");
+    case cmd::Insert:
+      return counted("Insert");
+    case cmd::Delete:
+      return counted("Delete");
+    case cmd::Move:
+      return counted("Move");
+    case cmd::MoveUp:
+      return "Move Service Up";
+    case cmd::MoveDown:
+      return "Move Service Down";
+    case cmd::Swap:
+      return "Swap " + what() + "s";
+    case cmd::FactoryDefault:
+      return "Factory Default";
+    case cmd::ChangeCarrier:
+      return counted("Change Carrier of");
   }
   return "Edit";
 }
@@ -163,23 +220,57 @@ void EditorWindow::command(int id) {
 
 void EditorWindow::run_command(int id) {
   switch (id) {
-    case cmd::Edit: do_edit(); break;
-    case cmd::Add: do_add(); break;
-    case cmd::Insert: do_insert(); break;
-    case cmd::Delete: do_delete(); break;
-    case cmd::Move: do_move(); break;
-    case cmd::MoveUp: do_move_step(true); break;
-    case cmd::MoveDown: do_move_step(false); break;
-    case cmd::Swap: do_swap(); break;
-    case cmd::FactoryDefault: do_factory_default(); break;
-    case cmd::ExpandCollapse: do_expand_collapse(); break;
-    case cmd::DetailedInformation: do_detailed(); break;
-    case cmd::ChangeCarrier: do_change_carrier(); break;
-    case cmd::PressTv: set_filter(ServiceFilter::TvOnly); break;
-    case cmd::PressRadio: set_filter(ServiceFilter::RadioOnly); break;
-    case cmd::PressTvRadio: set_filter(ServiceFilter::All); break;
-    case cmd::ServiceView: set_satellite_view(SatelliteView::Services); break;
-    case cmd::CarrierView: set_satellite_view(SatelliteView::Carriers); break;
+    case cmd::Edit:
+      do_edit();
+      break;
+    case cmd::Add:
+      do_add();
+      break;
+    case cmd::Insert:
+      do_insert();
+      break;
+    case cmd::Delete:
+      do_delete();
+      break;
+    case cmd::Move:
+      do_move();
+      break;
+    case cmd::MoveUp:
+      do_move_step(true);
+      break;
+    case cmd::MoveDown:
+      do_move_step(false);
+      break;
+    case cmd::Swap:
+      do_swap();
+      break;
+    case cmd::FactoryDefault:
+      do_factory_default();
+      break;
+    case cmd::ExpandCollapse:
+      do_expand_collapse();
+      break;
+    case cmd::DetailedInformation:
+      do_detailed();
+      break;
+    case cmd::ChangeCarrier:
+      do_change_carrier();
+      break;
+    case cmd::PressTv:
+      set_filter(ServiceFilter::TvOnly);
+      break;
+    case cmd::PressRadio:
+      set_filter(ServiceFilter::RadioOnly);
+      break;
+    case cmd::PressTvRadio:
+      set_filter(ServiceFilter::All);
+      break;
+    case cmd::ServiceView:
+      set_satellite_view(SatelliteView::Services);
+      break;
+    case cmd::CarrierView:
+      set_satellite_view(SatelliteView::Carriers);
+      break;
   }
 }
 
@@ -197,10 +288,17 @@ void EditorWindow::do_edit() {
   std::uint32_t record = 0;
   if (pane_ == Pane::Tree) {
     switch (n.kind) {
-      case NodeKind::Lnb: kind = ListMode::Lnbs; break;
-      case NodeKind::Satellite: kind = ListMode::Satellites; break;
-      case NodeKind::Carrier: kind = ListMode::Carriers; break;
-      default: return;
+      case NodeKind::Lnb:
+        kind = ListMode::Lnbs;
+        break;
+      case NodeKind::Satellite:
+        kind = ListMode::Satellites;
+        break;
+      case NodeKind::Carrier:
+        kind = ListMode::Carriers;
+        break;
+      default:
+        return;
     }
     record = n.index;
   } else {
@@ -213,33 +311,32 @@ void EditorWindow::do_edit() {
     record = list_model_->record_of_row(row);
   }
   // The dialog returns the record; the window applies it as one edit.
+  auto apply = [&](const auto& next, auto write, const char* failure) {
+    if (!next) return false;
+    if (write(editor_, record, *next)) return true;
+    session_.messages().error(failure);
+    return false;
+  };
   bool changed = false;
   switch (kind) {
     case ListMode::Lnbs:
-      if (auto next = run_lnb_dialog(this, session_, record)) {
-        changed = UpdateLnb(editor_, record, *next);
-        if (!changed) session_.messages().error("Error No: -4 \n LNB Information Updated Process Faild");
-      }
+      changed = apply(run_lnb_dialog(this, session_, record), UpdateLnb,
+                      "Error No: -4 \n LNB Information Updated Process Faild");
       break;
     case ListMode::Satellites:
-      if (auto next = run_satellite_dialog(this, session_, record)) {
-        changed = UpdateSatellite(editor_, record, *next);
-        if (!changed) session_.messages().error("Error No: -4 \n Satellite Information Updatation Process Failed");
-      }
+      changed = apply(run_satellite_dialog(this, session_, record), UpdateSatellite,
+                      "Error No: -4 \n Satellite Information Updatation Process Failed");
       break;
     case ListMode::Carriers:
-      if (auto next = run_carrier_dialog(this, session_, record)) {
-        changed = UpdateCarrier(editor_, record, *next);
-        if (!changed) session_.messages().error("Error No: -4 \n Carrier Information Updated Process Failed");
-      }
+      changed = apply(run_carrier_dialog(this, session_, record), UpdateCarrier,
+                      "Error No: -4 \n Carrier Information Updated Process Failed");
       break;
     case ListMode::Services:
-      if (auto next = run_service_dialog(this, session_, record, store.carrier_of_service(record))) {
-        changed = UpdateService(editor_, record, *next);
-        if (!changed) session_.messages().error("Error No: -4 \n Service Information Updated Process Failed");
-      }
+      changed = apply(run_service_dialog(this, session_, record, store.carrier_of_service(record)),
+                      UpdateService, "Error No: -4 \n Service Information Updated Process Failed");
       break;
-    default: return;
+    default:
+      return;
   }
   if (changed) refresh_after_edit();
 }
@@ -250,16 +347,24 @@ void EditorWindow::do_add() {
   Messenger& m = session_.messages();
   switch (n.kind) {
     case NodeKind::AllLnbs:
-      m.information("Can not insert LNB through this category.\nPlease go to \"LNB Information\" to insert a LNB.");
+      m.information(
+          "Can not insert LNB through this category.\nPlease go to \"LNB Information\" to insert a "
+          "LNB.");
       return;
     case NodeKind::AllServices:
-      m.information("Can not insert service through this category.\nPlease go to particular carrier to insert a service.");
+      m.information(
+          "Can not insert service through this category.\nPlease go to particular carrier to "
+          "insert a service.");
       return;
     case NodeKind::AllSatellites:
-      m.information("Can not insert satellite through this category.\nPlease go to \"Satellite Information\" to insert a satellite.");
+      m.information(
+          "Can not insert satellite through this category.\nPlease go to \"Satellite Information\" "
+          "to insert a satellite.");
       return;
     case NodeKind::AllCarriers:
-      m.information("Can not insert carrier through this category.\nPlease go to particular satellite to insert a carrier.");
+      m.information(
+          "Can not insert carrier through this category.\nPlease go to particular satellite to "
+          "insert a carrier.");
       return;
     case NodeKind::LnbCategory: {
       if (context.store.lnb_count() >= context.lnb_limit()) {
@@ -286,17 +391,20 @@ void EditorWindow::do_add() {
       return;
     case NodeKind::Carrier: {
       if (!need_lnb() || !AddService(editor_, n.index)) return;
-      refresh_after_edit(std::nullopt, std::max(0, static_cast<int>(context.store.service_count())));
+      refresh_after_edit(std::nullopt,
+                         std::max(0, static_cast<int>(context.store.service_count())));
       // The new service is the carrier's last row.
       if (list_model_->rowCount() > 0) {
         int last = list_model_->rowCount() - 1;
         list_->setCurrentIndex(list_model_->index(last, 0));
-        list_->selectionModel()->select(list_model_->index(last, 0),
-                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->selectionModel()->select(
+            list_model_->index(last, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -315,7 +423,8 @@ void EditorWindow::do_insert() {
     session_.messages().error("Select the item position to insert");
     return;
   }
-  if (InsertService(editor_, n.index, list_model_->record_of_row(row))) refresh_after_edit(std::nullopt, row);
+  if (InsertService(editor_, n.index, list_model_->record_of_row(row)))
+    refresh_after_edit(std::nullopt, row);
 }
 
 bool EditorWindow::confirm_lnb_delete(std::uint32_t lnb) {
@@ -324,8 +433,8 @@ bool EditorWindow::confirm_lnb_delete(std::uint32_t lnb) {
   LnbContents contents = CountLnbContents(session_.context().store, lnb);
   if (contents.satellites == 0) return true;
   return session_.messages().ask_default_no(
-      format_text("LNB %u has %u satellite(s), %u carrier(s) and %u service(s). Delete them all?", lnb + 1,
-                  contents.satellites, contents.carriers, contents.services));
+      format_text("LNB %u has %u satellite(s), %u carrier(s) and %u service(s). Delete them all?",
+                  lnb + 1, contents.satellites, contents.carriers, contents.services));
 }
 
 void EditorWindow::do_delete() {
@@ -336,15 +445,21 @@ void EditorWindow::do_delete() {
     switch (n.kind) {
       case NodeKind::Lnb:
         if (store.lnb_count() <= 1) {
-          session_.messages().warning("LNB Deletion not allowed.\nMinimum one LNB Information is must");
+          session_.messages().warning(
+              "LNB Deletion not allowed.\nMinimum one LNB Information is must");
           return;
         }
         if (!confirm_lnb_delete(n.index)) return;
         ok = DeleteLnb(editor_, n.index);
         break;
-      case NodeKind::Satellite: ok = DeleteSatellite(editor_, n.index); break;
-      case NodeKind::Carrier: ok = DeleteCarrier(editor_, n.index); break;
-      default: return;
+      case NodeKind::Satellite:
+        ok = DeleteSatellite(editor_, n.index);
+        break;
+      case NodeKind::Carrier:
+        ok = DeleteCarrier(editor_, n.index);
+        break;
+      default:
+        return;
     }
     refresh_after_edit();
     (void)ok;
@@ -371,15 +486,16 @@ void EditorWindow::do_move() {
   WorkingStore& store = session_.context().store;
   if (pane_ == Pane::Tree) {
     if (n.kind == NodeKind::Satellite) {
-      auto target = run_position_dialog(this, session_, PositionOperation::MoveSatellite, n.index + 1, store.satellite_count());
+      auto target = run_position_dialog(this, session_, PositionOperation::MoveSatellite,
+                                        n.index + 1, store.satellite_count());
       if (target && MoveSatellite(editor_, n.index, *target - 1)) {
         TreeNode moved = n;
         moved.index = *target - 1;
         refresh_after_edit(moved);
       }
     } else if (n.kind == NodeKind::Carrier) {
-      auto target = run_position_dialog(this, session_, PositionOperation::MoveCarrier, n.position + 1,
-                                        tree_model_->carriers_of(n.satellite));
+      auto target = run_position_dialog(this, session_, PositionOperation::MoveCarrier,
+                                        n.position + 1, tree_model_->carriers_of(n.satellite));
       if (target && MoveCarrier(editor_, n.satellite, n.position, *target - 1)) {
         TreeNode moved = n;
         moved.position = *target - 1;
@@ -401,7 +517,8 @@ void EditorWindow::do_move() {
   auto target = run_move_service_dialog(this, session_, static_cast<std::size_t>(rows.front()),
                                         static_cast<std::size_t>(list_model_->rowCount()));
   if (!target) return;
-  if (MoveServicesToIndex(store, *list, static_cast<std::size_t>(rows.front()), rows.size(), *target))
+  if (MoveServicesToIndex(store, *list, static_cast<std::size_t>(rows.front()), rows.size(),
+                          *target))
     refresh_after_edit(std::nullopt, static_cast<int>(*target));
 }
 
@@ -430,13 +547,16 @@ void EditorWindow::do_swap() {
   WorkingStore& store = session_.context().store;
   if (pane_ == Pane::Tree) {
     if (n.kind == NodeKind::Satellite) {
-      auto target = run_position_dialog(this, session_, PositionOperation::SwapSatellite, n.index + 1, store.satellite_count());
-      if (target && SwapSatellites(editor_, std::min(n.index, *target - 1), std::max(n.index, *target - 1)))
+      auto target = run_position_dialog(this, session_, PositionOperation::SwapSatellite,
+                                        n.index + 1, store.satellite_count());
+      if (target &&
+          SwapSatellites(editor_, std::min(n.index, *target - 1), std::max(n.index, *target - 1)))
         refresh_after_edit();
     } else if (n.kind == NodeKind::Carrier) {
-      auto target = run_position_dialog(this, session_, PositionOperation::SwapCarrier, n.position + 1,
-                                        tree_model_->carriers_of(n.satellite));
-      if (target && SwapCarriers(editor_, n.satellite, std::min(n.position, *target - 1), std::max(n.position, *target - 1)))
+      auto target = run_position_dialog(this, session_, PositionOperation::SwapCarrier,
+                                        n.position + 1, tree_model_->carriers_of(n.satellite));
+      if (target && SwapCarriers(editor_, n.satellite, std::min(n.position, *target - 1),
+                                 std::max(n.position, *target - 1)))
         refresh_after_edit();
     }
     return;
@@ -447,7 +567,9 @@ void EditorWindow::do_swap() {
   auto b = static_cast<std::uint32_t>(rows[1]);
   bool ok = false;
   switch (list_model_->mode()) {
-    case ListMode::Satellites: ok = SwapSatellites(editor_, a, b); break;
+    case ListMode::Satellites:
+      ok = SwapSatellites(editor_, a, b);
+      break;
     case ListMode::Carriers:
       if (n.kind == NodeKind::Satellite) ok = SwapCarriers(editor_, n.index, a, b);
       break;
@@ -459,19 +581,23 @@ void EditorWindow::do_swap() {
       ok = store.set_osl(osl);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (ok) {
     refresh_after_edit(std::nullopt, rows[0]);
-    list_->selectionModel()->select(list_model_->index(rows[1], 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list_->selectionModel()->select(list_model_->index(rows[1], 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 }
 
 void EditorWindow::do_factory_default() {
   TreeNode n = selected_node();
   if (pane_ == Pane::Tree) {
-    if (n.kind == NodeKind::Satellite) ToggleFactoryDefault(editor_, TreeLevel::Satellite, n.index);
-    else if (n.kind == NodeKind::Carrier) ToggleFactoryDefault(editor_, TreeLevel::Carrier, n.index);
+    if (n.kind == NodeKind::Satellite)
+      ToggleFactoryDefault(editor_, TreeLevel::Satellite, n.index);
+    else if (n.kind == NodeKind::Carrier)
+      ToggleFactoryDefault(editor_, TreeLevel::Carrier, n.index);
     refresh_after_edit();
     return;
   }
@@ -481,18 +607,23 @@ void EditorWindow::do_factory_default() {
   std::vector<std::uint32_t> records;
   for (int r : rows) records.push_back(list_model_->record_of_row(r));
   const WorkingStore& store = session_.context().store;
-  std::uint32_t first = list_model_->record_of_row(focused_row() >= 0 ? focused_row() : rows.front());
+  std::uint32_t first =
+      list_model_->record_of_row(focused_row() >= 0 ? focused_row() : rows.front());
   switch (list_model_->mode()) {
     case ListMode::Satellites:
-      MarkAs(editor_, MarkField::SatelliteFactoryDefault, records, store.get<SatelliteRecord>(first).factory_default ? 0 : 1);
+      MarkAs(editor_, MarkField::SatelliteFactoryDefault, records,
+             store.get<SatelliteRecord>(first).factory_default ? 0 : 1);
       break;
     case ListMode::Carriers:
-      MarkAs(editor_, MarkField::CarrierFactoryDefault, records, store.get<CarrierRecord>(first).factory_default ? 0 : 1);
+      MarkAs(editor_, MarkField::CarrierFactoryDefault, records,
+             store.get<CarrierRecord>(first).factory_default ? 0 : 1);
       break;
     case ListMode::Services:
-      MarkAs(editor_, MarkField::ServiceFactoryDefault, records, store.get<ServiceRecord>(first).factory_default ? 0 : 1);
+      MarkAs(editor_, MarkField::ServiceFactoryDefault, records,
+             store.get<ServiceRecord>(first).factory_default ? 0 : 1);
       break;
-    default: return;
+    default:
+      return;
   }
   refresh_after_edit();
 }
@@ -505,8 +636,10 @@ void EditorWindow::do_expand_collapse() {
   tree_->setExpanded(category, expand);
   for (int s = 0; s < tree_model_->rowCount(category); ++s)
     tree_->setExpanded(tree_model_->index(s, 0, category), expand);
-  if (!expand && n.kind == NodeKind::Carrier) select_node(tree_model_->index_of(NodeKind::Satellite, n.satellite));
-  else if (!expand && n.kind == NodeKind::Satellite) select_node(category);
+  if (!expand && n.kind == NodeKind::Carrier)
+    select_node(tree_model_->index_of(NodeKind::Satellite, n.satellite));
+  else if (!expand && n.kind == NodeKind::Satellite)
+    select_node(category);
   QApplication::restoreOverrideCursor();
 }
 
@@ -524,7 +657,8 @@ void EditorWindow::do_change_carrier() {
   std::vector<std::uint32_t> services;
   for (int r : selected_rows()) services.push_back(list_model_->record_of_row(r));
   if (services.empty()) return;
-  std::optional<std::uint32_t> target = run_change_carrier_dialog(this, session_, services, n.index);
+  std::optional<std::uint32_t> target =
+      run_change_carrier_dialog(this, session_, services, n.index);
   if (target && ChangeCarrier(editor_, services, *target)) refresh_after_edit();
 }
 
@@ -553,7 +687,9 @@ void EditorWindow::set_satellite_view(SatelliteView view) {
   if (list_model_->rowCount() > 0) {
     list_->setCurrentIndex(list_model_->index(0, 0));
     if (view == SatelliteView::Carriers)
-      list_->selectionModel()->select(list_model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      list_->selectionModel()->select(
+          list_model_->index(0, 0),
+          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
       show_service_info(0);
   }
@@ -564,9 +700,11 @@ void EditorWindow::set_satellite_view(SatelliteView view) {
 
 bool EditorWindow::may_drag_services() {
   TreeNode n = selected_node();
-  bool node_ok = n.kind == NodeKind::Satellite || n.kind == NodeKind::Carrier || n.kind == NodeKind::AllServices;
+  bool node_ok = n.kind == NodeKind::Satellite || n.kind == NodeKind::Carrier ||
+                 n.kind == NodeKind::AllServices;
   std::vector<int> rows = selected_rows();
-  if (list_model_->mode() == ListMode::Services && node_ok && list_model_->rowCount() >= 2 && contiguous(rows))
+  if (list_model_->mode() == ListMode::Services && node_ok && list_model_->rowCount() >= 2 &&
+      contiguous(rows))
     return true;
   session_.messages().error("Please select the sequence of item to Move");
   return false;
@@ -576,8 +714,8 @@ void EditorWindow::drop_services(int target_row) {
   std::vector<int> rows = selected_rows();
   const ServiceList* list = list_model_->service_list();
   if (!list || !contiguous(rows) || target_row < 0) return;
-  if (MoveServicesToIndex(session_.context().store, *list, static_cast<std::size_t>(rows.front()), rows.size(),
-                          static_cast<std::size_t>(target_row)))
+  if (MoveServicesToIndex(session_.context().store, *list, static_cast<std::size_t>(rows.front()),
+                          rows.size(), static_cast<std::size_t>(target_row)))
     refresh_after_edit(std::nullopt, target_row);
 }
 
@@ -589,13 +727,15 @@ void EditorWindow::drop_tree_node(const QModelIndex& source, const QModelIndex& 
       session_.messages().error("Satellite move within the \"Satellite Information\".");
       return;
     }
-    if (from.index != to.index && MoveSatellite(editor_, from.index, to.index)) refresh_after_edit(to);
+    if (from.index != to.index && MoveSatellite(editor_, from.index, to.index))
+      refresh_after_edit(to);
   } else if (from.kind == NodeKind::Carrier) {
     if (!target.isValid() || to.kind != NodeKind::Carrier || to.satellite != from.satellite) {
       session_.messages().error("Carrier move within the satellite.");
       return;
     }
-    if (from.position != to.position && MoveCarrier(editor_, from.satellite, from.position, to.position))
+    if (from.position != to.position &&
+        MoveCarrier(editor_, from.satellite, from.position, to.position))
       refresh_after_edit(to);
   }
 }

@@ -53,8 +53,8 @@ class AppSession {
   ListColours colours;
   RecentFiles recent;
   NumberView number_view = NumberView::Decimal;
-  std::string configuration_path;  // "*.ECF", kept for the image tools
-  std::string parser_path;         // kept only
+  std::string configuration_path;      // "*.ECF", kept for the image tools
+  std::string parser_path;             // kept only
   std::filesystem::path current_file;  // the open database's file; empty for a new one
   // The open database as last opened or saved: the title's "*" and the unsaved-changes
   // question follow it.
@@ -63,19 +63,15 @@ class AppSession {
   // Whether the user has been told, for the open database, that the old layout changes
   // its program numbers.
   bool program_number_note_given = false;
-  bool database_modified() const { return context_ && (database_replaced || !context_->store.at_clean_mark()); }
+  bool database_modified() const { return context_ && !context_->store.at_clean_mark(); }
   // The database as it is now is the one on disk (after a save).
   void mark_database_clean() {
-    database_replaced = false;
     if (context_) context_->store.journal().mark_clean();
   }
   // A database opened, created or closed: no history to undo, nothing unsaved.
   void start_database_history() {
-    database_replaced = false;
     if (context_) context_->store.journal().clear();
   }
-  // The store holds what no file has yet (an import that replaced the open database).
-  bool database_replaced = false;
   bool undo_sorting_available = false;
   // Shows a written text report in the desktop's text editor; false when none starts.
   std::function<bool(const std::filesystem::path&)> open_text_file;

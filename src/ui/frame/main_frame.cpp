@@ -2,7 +2,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QTreeView>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -11,6 +10,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "base/text_format.h"
 #include "sdb/bin_file.h"
@@ -25,8 +25,8 @@
 #include "ui/frame/command_table.h"
 #include "ui/frame/commands.h"
 #include "ui/frame/help_window.h"
-#include "ui/frame/window_geometry.h"
 #include "ui/frame/icons.h"
+#include "ui/frame/window_geometry.h"
 #include "ui/sdb/sdb_version_dialog.h"
 
 namespace ostra::ui {
@@ -48,7 +48,8 @@ bool editor_command(int id) {
 
 namespace {
 const char* const kOldLayoutFilter = "StaticDatabase BIN Files, old layout ( *.BIN *.bin )";
-const char* const kNewLayoutFilter = "StaticDatabase BIN Files, new layout (keeps program numbers) ( *.BIN *.bin )";
+const char* const kNewLayoutFilter =
+    "StaticDatabase BIN Files, new layout (keeps program numbers) ( *.BIN *.bin )";
 }  // namespace
 
 FileChooser FileChooser::dialogs() {
@@ -58,11 +59,12 @@ FileChooser FileChooser::dialogs() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     // A name typed without its extension finds the file of this kind.
     dialog.setDefaultSuffix(suffix);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                     : QString();
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
   };
   c.save = [chosen = c.chosen_type](QWidget* parent, const QString& title, const QString& filter,
-                                     const QString& suffix) {
+                                    const QString& suffix) {
     QFileDialog dialog(parent, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
@@ -112,13 +114,20 @@ void MainFrame::build_actions() {
   actions_[cmd::Decimal]->setChecked(true);
   QStyle* s = style();
   const std::pair<int, QStyle::StandardPixmap> icons[] = {
-      {cmd::New, QStyle::SP_FileIcon}, {cmd::Open, QStyle::SP_DialogOpenButton},
-      {cmd::Save, QStyle::SP_DialogSaveButton}, {cmd::Close, QStyle::SP_DialogCloseButton},
-      {cmd::Settings, QStyle::SP_FileDialogDetailedView}, {cmd::Upload, QStyle::SP_ArrowUp},
-      {cmd::DataFromStb, QStyle::SP_ArrowDown}, {cmd::TextExport, QStyle::SP_FileDialogContentsView},
-      {cmd::SdbInformation, QStyle::SP_MessageBoxInformation}, {cmd::Sort, QStyle::SP_FileDialogListView},
-      {cmd::ExpandCollapse, QStyle::SP_TitleBarUnshadeButton}, {cmd::Tarlo, QStyle::SP_DriveNetIcon},
-      {cmd::Contents, QStyle::SP_DialogHelpButton}, {cmd::Undo, QStyle::SP_ArrowBack},
+      {cmd::New, QStyle::SP_FileIcon},
+      {cmd::Open, QStyle::SP_DialogOpenButton},
+      {cmd::Save, QStyle::SP_DialogSaveButton},
+      {cmd::Close, QStyle::SP_DialogCloseButton},
+      {cmd::Settings, QStyle::SP_FileDialogDetailedView},
+      {cmd::Upload, QStyle::SP_ArrowUp},
+      {cmd::DataFromStb, QStyle::SP_ArrowDown},
+      {cmd::TextExport, QStyle::SP_FileDialogContentsView},
+      {cmd::SdbInformation, QStyle::SP_MessageBoxInformation},
+      {cmd::Sort, QStyle::SP_FileDialogListView},
+      {cmd::ExpandCollapse, QStyle::SP_TitleBarUnshadeButton},
+      {cmd::Tarlo, QStyle::SP_DriveNetIcon},
+      {cmd::Contents, QStyle::SP_DialogHelpButton},
+      {cmd::Undo, QStyle::SP_ArrowBack},
       {cmd::Redo, QStyle::SP_ArrowForward}};
   for (const auto& [id, pixmap] : icons) actions_[id]->setIcon(s->standardIcon(pixmap));
 }
@@ -131,14 +140,17 @@ QAction* MainFrame::action(int id) const {
 void MainFrame::build_menus() {
   QMenuBar* bar = menuBar();
   file_menu_ = bar->addMenu("&File");
-  for (int id : {cmd::New, cmd::Open, cmd::Save, cmd::SaveAs, cmd::Close}) file_menu_->addAction(actions_[id]);
+  for (int id : {cmd::New, cmd::Open, cmd::Save, cmd::SaveAs, cmd::Close})
+    file_menu_->addAction(actions_[id]);
   file_menu_->addSeparator();
   QMenu* import = file_menu_->addMenu("&Import");
-  for (int id : {cmd::ImportSatcoDx, cmd::ImportDvb2000, cmd::ImportLyngsat}) import->addAction(actions_[id]);
+  for (int id : {cmd::ImportSatcoDx, cmd::ImportDvb2000, cmd::ImportLyngsat})
+    import->addAction(actions_[id]);
   QMenu* exports = file_menu_->addMenu("&Export");
   exports->addAction(actions_[cmd::TextExport]);
   QMenu* merge = file_menu_->addMenu("&Merge");
-  for (int id : {cmd::MergeSdx, cmd::MergeDvb, cmd::MergeDat, cmd::MergeBin}) merge->addAction(actions_[id]);
+  for (int id : {cmd::MergeSdx, cmd::MergeDvb, cmd::MergeDat, cmd::MergeBin})
+    merge->addAction(actions_[id]);
   file_menu_->addSeparator();
   exit_action_ = actions_[cmd::Exit];
   file_menu_->addAction(exit_action_);
@@ -147,11 +159,14 @@ void MainFrame::build_menus() {
   edit_menu_ = bar->addMenu("&Edit");
   for (int id : {cmd::Undo, cmd::Redo}) edit_menu_->addAction(actions_[id]);
   edit_menu_->addSeparator();
-  for (int id : {cmd::Edit, cmd::Add, cmd::Insert, cmd::Delete}) edit_menu_->addAction(actions_[id]);
+  for (int id : {cmd::Edit, cmd::Add, cmd::Insert, cmd::Delete})
+    edit_menu_->addAction(actions_[id]);
   edit_menu_->addSeparator();
-  for (int id : {cmd::Move, cmd::MoveUp, cmd::MoveDown, cmd::Swap}) edit_menu_->addAction(actions_[id]);
+  for (int id : {cmd::Move, cmd::MoveUp, cmd::MoveDown, cmd::Swap})
+    edit_menu_->addAction(actions_[id]);
   edit_menu_->addSeparator();
-  for (int id : {cmd::FactoryDefault, cmd::DetailedInformation, cmd::ChangeCarrier}) edit_menu_->addAction(actions_[id]);
+  for (int id : {cmd::FactoryDefault, cmd::DetailedInformation, cmd::ChangeCarrier})
+    edit_menu_->addAction(actions_[id]);
   // Alt+V opens this menu; the editor's Carrier and Service views are its entries too
   // (Alt+V, V picks the service view).
   view_menu_ = bar->addMenu("&View");
@@ -161,11 +176,14 @@ void MainFrame::build_menus() {
   view_menu_->addSeparator();
   view_menu_->addAction(actions_[cmd::ExpandCollapse]);
   QMenu* database = bar->addMenu("Data&base");
-  for (int id : {cmd::SdbInformation, cmd::Sort, cmd::UndoSorting, cmd::DefaultValues}) database->addAction(actions_[id]);
+  for (int id : {cmd::SdbInformation, cmd::Sort, cmd::UndoSorting, cmd::DefaultValues})
+    database->addAction(actions_[id]);
   QMenu* transfer = bar->addMenu("Tra&nsfer");
-  for (int id : {cmd::DataFromStb, cmd::Upload, cmd::SdbUpload, cmd::Tarlo}) transfer->addAction(actions_[id]);
+  for (int id : {cmd::DataFromStb, cmd::Upload, cmd::SdbUpload, cmd::Tarlo})
+    transfer->addAction(actions_[id]);
   transfer->addSeparator();
-  for (int id : {cmd::Compression, cmd::SingleImage, cmd::MultipleImage, cmd::Bin2Urt}) transfer->addAction(actions_[id]);
+  for (int id : {cmd::Compression, cmd::SingleImage, cmd::MultipleImage, cmd::Bin2Urt})
+    transfer->addAction(actions_[id]);
   QMenu* options = bar->addMenu("&Options");
   for (int id : {cmd::Settings, cmd::Colour}) options->addAction(actions_[id]);
   QMenu* help = bar->addMenu("&Help");
@@ -200,8 +218,9 @@ void MainFrame::build_tool_bar() {
   tool_bar_ = addToolBar("Toolbar");
   tool_bar_->setObjectName("OstraToolBar");
   tool_bar_->setIconSize(QSize(16, 16));
-  auto drop_down = [this](int id, const QString& text, const QString& tip, QStyle::StandardPixmap pixmap,
-                          std::initializer_list<int> entries, bool instant) {
+  auto drop_down = [this](int id, const QString& text, const QString& tip,
+                          QStyle::StandardPixmap pixmap, std::initializer_list<int> entries,
+                          bool instant) {
     auto* button = new QToolButton(tool_bar_);
     auto* menu = new QMenu(button);
     for (int e : entries) menu->addAction(actions_[e]);
@@ -252,14 +271,24 @@ bool MainFrame::command_enabled(int id) const {
   if (later_command(id)) return false;
   if (editor_command(id)) return ed && ed->command_enabled(id);
   switch (id) {
-    case cmd::New: case cmd::Open: return true;
-    case cmd::Save: case cmd::SaveAs: case cmd::Close: case cmd::TextExport: case cmd::SdbInformation:
-    case cmd::Sort: case cmd::Decimal: case cmd::Hex:
+    case cmd::New:
+    case cmd::Open:
+      return true;
+    case cmd::Save:
+    case cmd::SaveAs:
+    case cmd::Close:
+    case cmd::TextExport:
+    case cmd::SdbInformation:
+    case cmd::Sort:
+    case cmd::Decimal:
+    case cmd::Hex:
       return ed != nullptr;
-    case cmd::UndoSorting: return ed && session_.undo_sorting_available;
-    case cmd::Undo: return ed && session_.context().store.journal().can_undo();
-    case cmd::Redo: return ed && session_.context().store.journal().can_redo();
-    
+    case cmd::UndoSorting:
+      return ed && session_.undo_sorting_available;
+    case cmd::Undo:
+      return ed && session_.context().store.journal().can_undo();
+    case cmd::Redo:
+      return ed && session_.context().store.journal().can_redo();
   }
   return true;
 }
@@ -274,12 +303,16 @@ void MainFrame::update_states() {
   setWindowTitle(QString::fromStdString(session_.frame_title()));
   const EditJournal& journal = session_.context().store.journal();
   const bool undo = editor() && journal.can_undo(), redo = editor() && journal.can_redo();
-  actions_[cmd::Undo]->setText(undo ? QString("&Undo %1\tCtrl+Z").arg(QString::fromStdString(journal.undo_name()))
-                                    : QString("&Undo\tCtrl+Z"));
-  actions_[cmd::Redo]->setText(redo ? QString("&Redo %1\tCtrl+Y").arg(QString::fromStdString(journal.redo_name()))
-                                    : QString("&Redo\tCtrl+Y"));
-  actions_[cmd::Undo]->setToolTip(undo ? "Undo " + QString::fromStdString(journal.undo_name()) : QString("Undo"));
-  actions_[cmd::Redo]->setToolTip(redo ? "Redo " + QString::fromStdString(journal.redo_name()) : QString("Redo"));
+  actions_[cmd::Undo]->setText(
+      undo ? QString("&Undo %1\tCtrl+Z").arg(QString::fromStdString(journal.undo_name()))
+           : QString("&Undo\tCtrl+Z"));
+  actions_[cmd::Redo]->setText(
+      redo ? QString("&Redo %1\tCtrl+Y").arg(QString::fromStdString(journal.redo_name()))
+           : QString("&Redo\tCtrl+Y"));
+  actions_[cmd::Undo]->setToolTip(undo ? "Undo " + QString::fromStdString(journal.undo_name())
+                                       : QString("Undo"));
+  actions_[cmd::Redo]->setToolTip(redo ? "Redo " + QString::fromStdString(journal.redo_name())
+                                       : QString("Redo"));
   if (EditorWindow* ed = editor()) ed->show_modified(session_.database_modified());
 }
 
@@ -287,12 +320,16 @@ bool MainFrame::may_give_up_database(bool ask_when_unchanged) {
   if (!editor()) return true;
   if (session_.database_modified()) {
     switch (session_.messages().ask_save_discard_cancel("The database has unsaved changes.")) {
-      case MessageAnswer::Save: return save(false);
-      case MessageAnswer::Discard: return true;
-      default: return false;
+      case MessageAnswer::Save:
+        return save(false);
+      case MessageAnswer::Discard:
+        return true;
+      default:
+        return false;
     }
   }
-  return !ask_when_unchanged || session_.messages().ask("Do you want to close application ?", MessageButtons::OkCancel);
+  return !ask_when_unchanged ||
+         session_.messages().ask("Do you want to close application ?", MessageButtons::OkCancel);
 }
 
 bool MainFrame::replace_editor() {
@@ -321,26 +358,58 @@ void MainFrame::command(int id) {
       if (!path.isEmpty()) open_file(path.toStdString());
       break;
     }
-    case cmd::Save: save(false); break;
-    case cmd::SaveAs: save(true); break;
-    case cmd::Close: close_editor(); break;
-    case cmd::Exit: close(); break;
-    case cmd::ImportSatcoDx: case cmd::ImportDvb2000: case cmd::ImportLyngsat: import_list(id); break;
-    case cmd::TextExport: export_text(); break;
-    case cmd::Settings: settings(); break;
+    case cmd::Save:
+      save(false);
+      break;
+    case cmd::SaveAs:
+      save(true);
+      break;
+    case cmd::Close:
+      close_editor();
+      break;
+    case cmd::Exit:
+      close();
+      break;
+    case cmd::ImportSatcoDx:
+    case cmd::ImportDvb2000:
+    case cmd::ImportLyngsat:
+      import_list(id);
+      break;
+    case cmd::TextExport:
+      export_text();
+      break;
+    case cmd::Settings:
+      settings();
+      break;
     case cmd::Colour:
       run_colour_dialog(this, session_, [this] {
         if (editor()) editor()->repaint_lists();
       });
       break;
-    case cmd::DefaultValues: run_default_values_dialog(this, session_); break;
-    case cmd::SdbInformation: sdb_information(); break;
-    case cmd::Sort: sort(); break;
-    case cmd::UndoSorting: undo_sorting(); break;
-    case cmd::Undo: ed->undo_edit(); break;
-    case cmd::Redo: ed->redo_edit(); break;
-    case cmd::About: run_about_dialog(this); break;
-    case cmd::Contents: show_help(this); break;
+    case cmd::DefaultValues:
+      run_default_values_dialog(this, session_);
+      break;
+    case cmd::SdbInformation:
+      sdb_information();
+      break;
+    case cmd::Sort:
+      sort();
+      break;
+    case cmd::UndoSorting:
+      undo_sorting();
+      break;
+    case cmd::Undo:
+      ed->undo_edit();
+      break;
+    case cmd::Redo:
+      ed->redo_edit();
+      break;
+    case cmd::About:
+      run_about_dialog(this);
+      break;
+    case cmd::Contents:
+      show_help(this);
+      break;
     case cmd::Decimal:
     case cmd::Hex:
       session_.number_view = id == cmd::Hex ? NumberView::Hexadecimal : NumberView::Decimal;
@@ -366,7 +435,8 @@ EditorWindow* MainFrame::new_editor(const QString& title_name) {
   connect(window, &EditorWindow::stateChanged, this, &MainFrame::update_states);
   connect(window, &EditorWindow::closed, this, [this] {
     editor_ = nullptr;
-    QMetaObject::invokeMethod(this, [this] { update_states(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { update_states(); }, Qt::QueuedConnection);
   });
   sub->showMaximized();
   window->tree()->setFocus();
@@ -400,8 +470,10 @@ bool MainFrame::open_file(const std::filesystem::path& path, bool add_to_recent)
 bool MainFrame::close_editor() {
   EditorWindow* ed = editor();
   if (!ed) return true;
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(ed->parentWidget())) sub->close();
-  else ed->close();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(ed->parentWidget()))
+    sub->close();
+  else
+    ed->close();
   if (editor()) return false;  // the user kept it open
   session_.current_file.clear();
   update_states();
@@ -429,17 +501,20 @@ bool MainFrame::save(bool save_as) {
     return false;
   }
   std::filesystem::path path = session_.current_file;
-  sdb::SdbLayout layout = sdb::has_old_layout(context.format_variant) ? session_.current_layout : sdb::SdbLayout::New;
+  sdb::SdbLayout layout =
+      sdb::has_old_layout(context.format_variant) ? session_.current_layout : sdb::SdbLayout::New;
   if (save_as || path.empty()) {
     // Both layouts are offered where the build has an old one; the document's own
     // layout comes first in the dialog.
     const bool both = sdb::has_old_layout(context.format_variant);
-    const QString filter = both ? QString("%1;;%2").arg(kOldLayoutFilter, kNewLayoutFilter) : QString(kNewLayoutFilter);
+    const QString filter = both ? QString("%1;;%2").arg(kOldLayoutFilter, kNewLayoutFilter)
+                                : QString(kNewLayoutFilter);
     *chooser_.chosen_type = both ? (layout == sdb::SdbLayout::New ? 1 : 0) : 0;
     QString chosen = chooser_.save(this, save_as ? "Save As" : "Save", filter, "bin");
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
-    if (both && *chooser_.chosen_type >= 0) layout = *chooser_.chosen_type == 1 ? sdb::SdbLayout::New : sdb::SdbLayout::Old;
+    if (both && *chooser_.chosen_type >= 0)
+      layout = *chooser_.chosen_type == 1 ? sdb::SdbLayout::New : sdb::SdbLayout::Old;
   }
   if (!save_as && !run_sdb_version_dialog(this, session_)) return false;
   layout = layout_to_save(layout);
@@ -467,10 +542,10 @@ sdb::SdbLayout MainFrame::layout_to_save(sdb::SdbLayout wanted) {
   QApplication::restoreOverrideCursor();
   if (changed == 0) return wanted;
   session_.program_number_note_given = true;
-  bool take_new = session_.messages().ask(
-      format_text("The old layout keeps no program numbers: saving in it changes the program number of %zu "
-                  "service(s).\nSave in the new layout instead (it keeps them)?",
-                  changed));
+  bool take_new = session_.messages().ask(format_text(
+      "The old layout keeps no program numbers: saving in it changes the program number of %zu "
+      "service(s).\nSave in the new layout instead (it keeps them)?",
+      changed));
   return take_new ? sdb::SdbLayout::New : sdb::SdbLayout::Old;
 }
 
@@ -484,22 +559,27 @@ void MainFrame::sdb_information() {
     session_.messages().error("Satellite Information should be entered ");
     return;
   }
-  std::uint64_t bytes = sdb::estimated_bin_size(store.lnb_count(), store.satellite_count(), store.carrier_count(),
-                                                store.service_count());
+  std::uint64_t bytes = sdb::estimated_bin_size(store.lnb_count(), store.satellite_count(),
+                                                store.carrier_count(), store.service_count());
   std::string text;
   if (bytes <= 1024)
-    text = format_text(" Total  LNBs\t: %d \n Total  Satellites\t: %d \n Total  Carriers\t: %d \n Total  Services\t: %d \n BIN File Size\t: %d Bytes ",
-                       store.lnb_count(), store.satellite_count(), store.carrier_count(), store.service_count(),
-                       static_cast<int>(bytes));
+    text = format_text(
+        " Total  LNBs\t: %d \n Total  Satellites\t: %d \n Total  Carriers\t: %d \n Total  "
+        "Services\t: %d \n BIN File Size\t: %d Bytes ",
+        store.lnb_count(), store.satellite_count(), store.carrier_count(), store.service_count(),
+        static_cast<int>(bytes));
   else
-    text = format_text(" Total  LNBs\t: %d \n Total  Satellites\t: %d \n Total  Carriers\t: %d \n Total  Services\t: %d \n BIN File Size\t: %.2f KB ( %d Bytes )",
-                       store.lnb_count(), store.satellite_count(), store.carrier_count(), store.service_count(),
-                       static_cast<double>(bytes) / 1024.0, static_cast<int>(bytes));
+    text = format_text(
+        " Total  LNBs\t: %d \n Total  Satellites\t: %d \n Total  Carriers\t: %d \n Total  "
+        "Services\t: %d \n BIN File Size\t: %.2f KB ( %d Bytes )",
+        store.lnb_count(), store.satellite_count(), store.carrier_count(), store.service_count(),
+        static_cast<double>(bytes) / 1024.0, static_cast<int>(bytes));
   session_.messages().information_titled("SDB file information ", text);
 }
 
 void MainFrame::sort() {
-  if (session_.context().store.satellite_count() == 0 && session_.context().store.service_count() == 0) {
+  if (session_.context().store.satellite_count() == 0 &&
+      session_.context().store.service_count() == 0) {
     session_.messages().information("Add the information to sort");
     return;
   }
@@ -529,7 +609,8 @@ void MainFrame::undo_sorting() {
   if (target.empty() || !std::filesystem::exists(undo)) return;
   editor()->close_without_asking();
   std::error_code error;
-  std::filesystem::copy_file(undo, target, std::filesystem::copy_options::overwrite_existing, error);
+  std::filesystem::copy_file(undo, target, std::filesystem::copy_options::overwrite_existing,
+                             error);
   if (error) {
     session_.messages().error(kFileAccessError);
     return;
@@ -550,34 +631,21 @@ void MainFrame::open_recent(int number) {
 }
 
 void MainFrame::import_list(int id) {
-  const sdb::SdbLayout open_layout = session_.current_layout;
-  std::optional<ImportResult> result = run_list_import(this, session_, chooser_, id, editor() != nullptr);
+  std::optional<ImportResult> result =
+      run_list_import(this, session_, chooser_, id, editor() != nullptr);
   if (!result) return;
   std::error_code ignored;
-  if (result->temporary && editor()) {
-    // The import takes the place of the open database as one edit: Undo brings the
-    // database back, so nothing is lost and nothing needs asking. The file on disk
-    // still holds the old database until the user saves.
-    editor()->load_as_edit(result->bin_file, "Import");
+  if (result->temporary) {
+    // Only made while a database is open: the import takes its place as one edit, so
+    // Undo brings it back, nothing is lost and nothing needs asking. The file on disk
+    // keeps the old database (and the document its layout) until the user saves.
+    if (editor()) editor()->load_as_edit(result->bin_file, "Import");
     std::filesystem::remove(result->bin_file, ignored);
-    session_.current_layout = open_layout;
     update_states();
     return;
   }
-  if (editor() && !may_give_up_database(false)) {
-    if (result->temporary) std::filesystem::remove(result->bin_file, ignored);
-    return;
-  }
-  if (editor()) editor()->close_without_asking();
-  bool opened = open_file(result->bin_file, !result->temporary);
-  if (result->temporary) std::filesystem::remove(result->bin_file, ignored);
-  if (opened && result->temporary) {
-    session_.current_file = result->name;
-    session_.current_layout = open_layout;
-    session_.database_replaced = true;
-    editor()->set_title(QString::fromStdString(result->name.string()));
-    update_states();
-  }
+  if (!replace_editor()) return;
+  open_file(result->bin_file);
 }
 
 void MainFrame::export_text() { run_text_export(this, session_, chooser_); }
